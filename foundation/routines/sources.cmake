@@ -15,3 +15,5 @@ list(APPEND FOUNDATION_WIN32_SOURCES routines/routines_ProductLock.cpp)
 # The private copies a setup writes while it installs a file (the setup
 # program and the uninstaller).
 list(APPEND FOUNDATION_WIN32_SOURCES routines/routines_InstallParts.cpp)
+# Moments at which a test ends the process, as a kill would.
+list(APPEND FOUNDATION_WIN32_SOURCES routines/routines_StopPoint.cpp)
