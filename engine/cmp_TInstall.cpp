@@ -472,8 +472,8 @@ void TCustomInstall::Cleanup() {
   const std::string running = RunningDir();
   if (Trim(FSourceDir).empty() || SameText(DirectoryWOBS(FSourceDir), running)) return;
   const bool workFolder = IsLoaderWorkFolder(running);
-  // The loader unpacks into the temporary folder itself when it cannot make
-  // a folder there.
+  // Loaders of earlier releases unpacked into the temporary folder itself
+  // when they could not make a folder there.
   const bool inTemp = ComparablePath(running) == ComparablePath(TempFolder());
   if (!FCalledBySelfExtracting && !workFolder && !inTemp) return;
   if (!InsideLibrary()) RemoveFileAfterBoot(ParamStr(0));

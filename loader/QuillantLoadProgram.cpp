@@ -23,6 +23,7 @@ const wchar_t AppName[] = L"Setup";
 const int BitmapWidth = 32;
 const int BitmapHeight = 32;
 const wchar_t ErrorCaption[] = L"There was an error when trying to load the installation program";
+const char NoTempDirMessage[] = "LOADER: Could not find the temporary directory on this computer";
 
 HINSTANCE Instance;
 HWND MainWindow;
@@ -262,7 +263,7 @@ std::string TempDirectory() {
     buf.resize(n);
     n = GetTempPathW(static_cast<DWORD>(buf.size()), buf.data());
   }
-  if (n == 0 || n > buf.size()) throw ELoader("LOADER: Could not find the temporary directory on this computer");
+  if (n == 0 || n > buf.size()) throw ELoader(NoTempDirMessage);
   return Narrow(buf.data(), n);
 }
 
@@ -277,6 +278,24 @@ void StartSetup(const std::string& CommandLine) {
     throw ELoader(loader::StartFailureMessage(GetLastError()));
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+}
+
+// The work folder: a new folder under the temporary directory, named like a
+// temporary file with the prefix "qnt" (the system's name, or the first free
+// one after it when a folder of that name stands already). Never the
+// temporary folder itself: a program started there would load libraries that
+// anyone placed beside it, and two setups would write over each other's files.
+std::string MakeWorkFolder() {
+  std::string tempDir = TempDirectory();
+  wchar_t tempName[MAX_PATH + 1] = {};
+  std::string reserved;
+  if (GetTempFileNameW(Widen(tempDir).c_str(), L"qnt", 0, tempName)) {
+    reserved = Narrow(std::wstring(tempName));
+    DeleteFileW(tempName);
+  }
+  std::string workFolder = qbase::MakeOwnTempFolder(loader::WorkFolderFromTempName(reserved), "qnt");
+  if (workFolder.empty()) throw ELoader(NoTempDirMessage);
+  return workFolder;
 }
 
 void DecompressSetup1(const lzh::TSelfExtractInfo& Info, bool ToDisk) {
@@ -295,16 +314,7 @@ void DecompressSetup1(const lzh::TSelfExtractInfo& Info, bool ToDisk) {
                     loaderDir);
   }
 
-  std::string tempDir = TempDirectory();
-  wchar_t tempName[MAX_PATH + 1] = {};
-  std::string reserved;
-  if (GetTempFileNameW(Widen(tempDir).c_str(), L"qnt", 0, tempName)) {
-    reserved = Narrow(std::wstring(tempName));
-    DeleteFileW(tempName);
-  }
-  std::string workFolder = loader::WorkFolderFromTempName(reserved);
-  const bool ownFolder = CreateDirectoryW(Widen(workFolder).c_str(), nullptr) != 0;
-  if (!ownFolder) workFolder = tempDir;
+  const std::string workFolder = MakeWorkFolder();
 
   // Until the setup program runs, what was extracted is of no use to anyone:
   // a damaged archive, a full disk or a program that will not start takes it
@@ -331,7 +341,7 @@ void DecompressSetup1(const lzh::TSelfExtractInfo& Info, bool ToDisk) {
   } catch (...) {
     sink.CloseOutput();
     for (const std::string& made : sink.Made) DeleteFileW(Widen(made).c_str());
-    if (ownFolder) RemoveDirectoryW(Widen(workFolder).c_str());
+    RemoveDirectoryW(Widen(workFolder).c_str());
     throw;
   }
 }

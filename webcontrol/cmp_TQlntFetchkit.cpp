@@ -8,6 +8,7 @@
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
+#include "classlib/base/PathBase.h"
 #include "webcontrol/FetchkitForm.h"
 #include "webcontrol/fetchkit_Values.h"
 
@@ -261,13 +262,15 @@ void TQlntFetchkit::StartInstall2() {
     wchar_t tmp[262] = {};
     DWORD n = GetTempPathW(262, tmp);
     if (n == 0 || n >= 262) throw Exception(SNoTempDir);
-    std::string tempPath = Narrow(std::wstring(tmp, n));
     wchar_t name[MAX_PATH + 2] = {};
     if (GetTempFileNameW(tmp, L"qnt", 0, name) == 0) throw Exception(SNoTempDir);
     DeleteFileW(name);
     FTempDir = ChangeFileExt(Narrow(std::wstring(name)), "");
     if (Trim(FTempDir).empty()) throw Exception(SNoTempDir);
-    if (!CreateDirectoryW(Widen(FTempDir).c_str(), nullptr)) FTempDir = ExcludeTrailingBackslash(tempPath);
+    // A folder of its own, never the temporary folder itself, where the
+    // setup would load libraries that anyone placed beside it.
+    FTempDir = qbase::MakeOwnTempFolder(FTempDir, "qnt");
+    if (FTempDir.empty()) throw Exception(SNoTempDir);
 
     RunEXE = GetPreviouslyDownloadedExecutable();
     if (Trim(RunEXE).empty()) {

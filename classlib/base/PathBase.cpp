@@ -1,5 +1,11 @@
 #include "classlib/base/PathBase.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "classlib/base/TextBase.h"
+#endif
+
 namespace qbase {
 
 std::string DirectoryWBS(const std::string& S) {
@@ -59,5 +65,53 @@ std::vector<std::string> SplitArguments(const std::string& CommandLine) {
   }
   return result;
 }
+
+namespace {
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string NextTempName(const std::string& Folder, const std::string& Prefix, unsigned Step) {
+  if (Step == 0) return Folder;
+  const size_t name = Folder.find_last_of("\\/:") + 1;  // 0 without a folder part
+  const size_t digits = name + (Prefix.size() < 3 ? Prefix.size() : 3);
+  const size_t count = Folder.size() - (digits < Folder.size() ? digits : Folder.size());
+  if (count == 0 || count > 4) return {};
+  unsigned number = 0;
+  bool upper = false;
+  for (size_t i = digits; i < Folder.size(); ++i) {
+    const int v = HexValue(Folder[i]);
+    if (v < 0) return {};
+    upper = upper || (Folder[i] >= 'A' && Folder[i] <= 'F');
+    number = number * 16 + static_cast<unsigned>(v);
+  }
+  if (number == 0) return {};
+  number = (number - 1 + Step % TempNameCount) % TempNameCount + 1;
+  static const char* const upperDigits = "0123456789ABCDEF";
+  static const char* const lowerDigits = "0123456789abcdef";
+  std::string hex;
+  for (; number; number /= 16) hex.insert(hex.begin(), (upper ? upperDigits : lowerDigits)[number % 16]);
+  return Folder.substr(0, digits) + hex;
+}
+
+#ifdef _WIN32
+std::string MakeOwnTempFolder(const std::string& Folder, const std::string& Prefix) {
+  for (unsigned step = 0; step < TempNameCount; ++step) {
+    const std::string name = NextTempName(Folder, Prefix, step);
+    if (name.empty()) break;
+    if (CreateDirectoryW(Utf8ToWide(name).c_str(), nullptr)) return name;
+    // Taken by a folder or a file (one still being deleted is refused as
+    // access denied): on to the next name. Anything else (no such place, a
+    // full disk) no other name mends.
+    const DWORD e = GetLastError();
+    if (e != ERROR_ALREADY_EXISTS && e != ERROR_FILE_EXISTS && e != ERROR_ACCESS_DENIED) break;
+  }
+  return {};
+}
+#endif
 
 }  // namespace qbase

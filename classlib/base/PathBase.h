@@ -26,4 +26,25 @@ bool IsDeviceName(const std::string& Name);
 // removed. Element 0 is the program.
 std::vector<std::string> SplitArguments(const std::string& CommandLine);
 
+// Names of a fresh folder beside others that runs leave behind. Folder is a
+// temporary name of the system without its extension ("C:\TEMP\qnt1A2B"):
+// the first characters of Prefix (at most three, as the system takes them)
+// and a hexadecimal number from 1 to FFFF. The Step-th name after it counts
+// that number on as the system does when a name is taken (FFFF is followed
+// by 1), in the letter case of Folder's digits (small letters when they
+// hold none, as Wine writes them: it finds a name given in another case
+// only by reading the whole folder); Step 0 is Folder itself.
+// Empty for a Step above 0 when Folder carries no such number.
+std::string NextTempName(const std::string& Folder, const std::string& Prefix, unsigned Step);
+// How many names NextTempName runs through before it comes back to Folder.
+constexpr unsigned TempNameCount = 0xFFFF;
+
+#ifdef _WIN32
+// Makes a folder that is this run's alone: Folder, else the first of the
+// names after it (NextTempName) that does not stand yet. Returns the folder
+// made; empty when none can be made, so that no run ever shares a folder
+// that another made (or that anyone could plant files in beforehand).
+std::string MakeOwnTempFolder(const std::string& Folder, const std::string& Prefix);
+#endif
+
 }  // namespace qbase

@@ -218,4 +218,29 @@ std::string UnixPathOf(const std::string& WindowsPath) {
   return r;
 }
 
+bool TakeTempNames(const std::string& Dir, const std::string& Except) {
+  const std::string unixDir = UnixPathOf(Dir);
+  if (unixDir.empty()) return false;
+  const std::wstring rc = Widen(Dir + ".rc");
+  DeleteFileW(rc.c_str());
+  // Wine starts a Unix program without waiting for it: the shell leaves its
+  // exit code beside the folder. The script holds no double quotes (start
+  // passes them on unescaped); without field splitting the folder may hold
+  // blanks.
+  const std::string script =
+      "set -f; IFS=; cd $0 && seq 1 65535 | xargs printf 'qnt%x\\n' | grep -vixF -e $1 | xargs touch; echo $? >$0.rc";
+  if (RunAndWait("start /unix /bin/sh -c \"" + script + "\" \"" + unixDir + "\" " + (Except.empty() ? "none" : Except),
+                 "", 10000) != 0)
+    return false;
+  for (int i = 0; i < 1200; ++i) {  // two minutes
+    const std::string code = FileExists(Dir + ".rc") ? ReadFileText(Dir + ".rc") : "";
+    if (!code.empty() && code.back() == '\n') {
+      DeleteFileW(rc.c_str());
+      return code == "0\n";
+    }
+    Sleep(100);
+  }
+  return false;
+}
+
 }  // namespace testsupport

@@ -21,6 +21,14 @@ std::string BinDir();
 // The Unix path of a Windows path (for pictures and Unix programs); "" when
 // Wine cannot tell it.
 std::string UnixPathOf(const std::string& WindowsPath);
+// Takes every name the system gives its temporary files with the prefix
+// "qnt" (qnt1 .. qntffff, without an extension) in the folder Dir, but
+// Except ("" for none), by an empty file each: what runs that left their
+// folders behind make of a temporary folder. A Unix shell makes them, in
+// seconds: Wine looks through the whole folder for each name it does not
+// find, so that the system's own calls take many minutes. False when the
+// shell did not make them all.
+bool TakeTempNames(const std::string& Dir, const std::string& Except);
 // The temporary directory, with its trailing backslash.
 std::string TempDir();
 // The names of the files that a wildcard pattern (a folder and a name with

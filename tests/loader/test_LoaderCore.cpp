@@ -407,6 +407,36 @@ TEST(LoaderWorkFolder, ReservedNameWithoutItsExtension) {
   EXPECT_EQ(ErrorOf([] { WorkFolderFromTempName("  .tmp"); }), err);
 }
 
+TEST(LoaderWorkFolder, TakenNamesAreFollowedByTheNextNumbersAsTheSystemCountsThem) {
+  struct {
+    const char* folder;
+    unsigned step;
+    const char* name;  // "" when there is no next name
+  } rows[] = {
+      {"C:\\TEMP\\qnt1A2B", 0, "C:\\TEMP\\qnt1A2B"},
+      {"C:\\TEMP\\qnt1A2B", 1, "C:\\TEMP\\qnt1A2C"},
+      {"C:\\TEMP\\qnt1a2f", 1, "C:\\TEMP\\qnt1a30"},  // the letter case of the given name
+      {"C:\\TEMP\\qntFFFF", 1, "C:\\TEMP\\qnt1"},     // 0 is never a number of the system's
+      {"C:\\TEMP\\qntFFFE", 3, "C:\\TEMP\\qnt2"},
+      {"C:\\TEMP\\qnt5", 0xFFFE, "C:\\TEMP\\qnt4"},
+      {"C:\\TEMP\\qnt5", 0xFFFF, "C:\\TEMP\\qnt5"},
+      {"C:\\my.qnt1\\qnt9", 1, "C:\\my.qnt1\\qnta"},  // small letters when it has none
+      {"qntF", 2, "qnt11"},
+      {"C:\\TEMP\\qnt", 1, ""},
+      {"C:\\TEMP\\qnt0", 1, ""},
+      {"C:\\TEMP\\qnt12345", 1, ""},
+      {"C:\\TEMP\\qntXY", 1, ""},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(qbase::NextTempName(r.folder, "qnt", r.step), r.name) << r.folder << " " << r.step;
+  // Every number once before the first comes back.
+  std::vector<std::string> all;
+  for (unsigned step = 0; step < qbase::TempNameCount; ++step)
+    all.push_back(qbase::NextTempName("T\\qnt7", "qnt", step));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::unique(all.begin(), all.end()) - all.begin(), 0xFFFF);
+}
+
 TEST(LoaderDates, LocalDateTimeToDosDateTime) {
   uint32_t d = 0;
   // 2001-02-03 04:05:06 = 36925 + (4*3600+5*60+6)/86400

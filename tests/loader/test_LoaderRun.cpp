@@ -123,7 +123,8 @@ protected:
     return box.Text;
   }
 
-  // What the loader left in the temporary folder.
+  // What the loader left in the temporary folder (beside the names that
+  // TakeTempNames took).
   std::string LeftInTemp() {
     std::string left;
     WIN32_FIND_DATAW fd;
@@ -131,7 +132,10 @@ protected:
     if (h == INVALID_HANDLE_VALUE) return left;
     do {
       std::string name = Narrow(std::wstring(fd.cFileName));
-      if (name != "." && name != "..") left += name + " ";
+      const bool taken = !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() >= 4 && name.size() <= 7 &&
+                         name.rfind("qnt", 0) == 0 &&
+                         name.find_first_not_of("0123456789abcdef", 3) == std::string::npos;
+      if (name != "." && name != ".." && !taken) left += name + " ";
     } while (FindNextFileW(h, &fd));
     FindClose(h);
     return left;
@@ -266,5 +270,24 @@ TEST_F(LoaderRun, DamagedFilesStartNothing) {
             "LOADER: The self-extracting information at the end of " + bad +
                 " points outside the file. The file is probably damaged or incomplete");
   Sleep(500);
+  EXPECT_FALSE(FileExists(FLog));
+}
+
+TEST_F(LoaderRun, TakenWorkFolderNamesArePassedOverAndNothingLandsInTheTemporaryFolder) {
+  const std::string temp = FDir + "\\temp";
+  const std::string exe = FDir + "\\setup.exe";
+  CopyData("setup.exe", exe);
+  // Every name but one is taken, so the system's name for the run is too.
+  ASSERT_TRUE(TakeTempNames(temp, "qntbeef"));
+  EXPECT_EQ(RunAndWait("\"" + exe + "\"", FDir), 0);
+  auto log = WaitForLog(FLog);
+  ASSERT_FALSE(log.empty()) << "the setup program did not run";
+  CheckWorkFolder(log, temp);
+  EXPECT_TRUE(SameText(ExtractFileName(FWorkFolder), "qntbeef")) << FWorkFolder;
+  EXPECT_EQ(LeftInTemp(), "qntbeef ");
+  // Now every name is taken: no folder of its own can be made.
+  DeleteFileW(Widen(FLog).c_str());
+  EXPECT_EQ(RunExpectingError("\"" + exe + "\""), "LOADER: Could not find the temporary directory on this computer");
+  EXPECT_EQ(LeftInTemp(), "qntbeef ");
   EXPECT_FALSE(FileExists(FLog));
 }

@@ -400,3 +400,47 @@ TEST(FetchkitDownload, ASetupFileNameThatIsNoPlainFileNameStartsAndWritesNothing
     }
   }
 }
+
+TEST(FetchkitDownload, TakenWorkFolderNamesArePassedOverAndNothingLandsInTheTemporaryFolder) {
+  testsupport::ScratchFolder dir("fetchkit-taken");
+  const std::string temp = dir("temp");
+  CreateDirectoryW(Widen(temp).c_str(), nullptr);
+  // Every name but one is taken, so the system's name for the run is too.
+  ASSERT_TRUE(testsupport::TakeTempNames(temp, "qntbeef"));
+  auto inTemp = [&] { return testsupport::FileNamesMatching(temp + "\\*").size(); };
+  const size_t taken = inTemp();
+  // An earlier run's setup: started without a download, after the work
+  // folder is made.
+  const std::string name = UniqueName("taken");
+  ASSERT_TRUE(CopyFileW(Widen(StubProgram()).c_str(), Widen(dir(name)).c_str(), FALSE));
+  const int32_t size = UniqueSize();
+  const std::string key = "QntTaken" + std::to_string(GetCurrentProcessId());
+  WriteSetupKey(key, dir(name), 40000.5, size);
+  wchar_t oldTmp[MAX_PATH] = L"", oldTemp[MAX_PATH] = L"";
+  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+  GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", Widen(temp).c_str());
+  SetEnvironmentVariableW(L"TEMP", Widen(temp).c_str());
+  testsupport::DialogWatcher boxes;
+  IDispatch* d = ControlFor("127.0.0.9", name, 40000.5, size);
+  EXPECT_EQ(CallMethod(d, DISPID_StartInstall), S_OK);
+  EXPECT_TRUE(PumpUntil([&] { return FileExists(dir(name) + ".started"); }, 20000));
+  EXPECT_TRUE(DirectoryExists(temp + "\\qntbeef"));
+  EXPECT_EQ(inTemp(), taken + 1);
+  // Now every name is taken: no folder of its own can be made.
+  EXCEPINFO info = {};
+  EXPECT_EQ(CallMethod(d, DISPID_StartInstall, &info), DISP_E_EXCEPTION);
+  const std::string text = info.bstrDescription ? Narrow(info.bstrDescription, SysStringLen(info.bstrDescription)) : "";
+  EXPECT_EQ(text, "LOADER: Could not find the temporary directory on this computer");
+  SysFreeString(info.bstrDescription);
+  SysFreeString(info.bstrSource);
+  SysFreeString(info.bstrHelpFile);
+  EXPECT_EQ(inTemp(), taken + 1);
+  EXPECT_TRUE(boxes.Dialogs().empty());
+  d->Release();
+  SetEnvironmentVariableW(L"TMP", oldTmp);
+  SetEnvironmentVariableW(L"TEMP", oldTemp);
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  reg.DeleteKey("\\SOFTWARE\\Quillant\\Install\\" + key);
+}
