@@ -3,7 +3,8 @@
 // follows the program to its end and the programs that carry the walk on
 // (the loader's hand-over), leaves alone what the last page started, says
 // at once how a program without windows ended, gives up a box that keeps
-// coming back, and refuses a picture folder that no picture can go into.
+// coming back, refuses a picture folder that no picture can go into, and at
+// its time-out names what it waited for and ends what it started.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -47,6 +48,17 @@ TEST(WizardDriver, FollowsItsProgramsToTheirEnd) {
        nullptr},
       {"a build that answers a box", "build", shots, probe + "box \"Qnt build\" 2", 4,
        {"message box \"Qnt build\"", "message box \"Qnt build\"", "qnt_probe.exe ended: exit code 4"}, nullptr},
+      {"a page that never goes on, at the time-out", "--timeout 3 setup", shots,
+       probe + "page Close \"Qnt stuck page\"", 2,
+       {"picture 01: Qnt stuck page",
+        "the time-out of 3 s passed waiting on the page \"Qnt stuck page\" of qnt_probe.exe; ending the programs "
+        "still running: qnt_probe.exe (",
+        "qnt_probe.exe ended: exit code 1"},
+       nullptr},
+      {"a build that never ends, at the time-out", "--timeout 3 build", shots, probe + "sleep 600000", 2,
+       {"the time-out of 3 s passed waiting for programs that showed no page; ending them: qnt_probe.exe (",
+        "qnt_probe.exe ended: exit code 1"},
+       nullptr},
       {"a relative picture folder", "setup", "pictures", probe + "page Finish \"Qnt never shown\"", 2,
        {"the picture folder must be a Unix path from the root (/tmp/pictures): pictures is relative"},
        nullptr},
@@ -71,6 +83,7 @@ TEST(WizardDriver, FollowsItsProgramsToTheirEnd) {
       }
     }
     EXPECT_FALSE(FindWindowW(nullptr, L"Qnt never shown"));
+    EXPECT_FALSE(FindWindowW(nullptr, L"Qnt stuck page")) << "the time-out left the page's program running";
     if (!row.LeftRunning) continue;
     HWND left = FindWindowW(nullptr, row.LeftRunning);
     EXPECT_TRUE(left) << "the walk ended what it should have left alone";

@@ -9,7 +9,7 @@
    button where it has one, else its programs are ended. The windows of
    other programs are left alone.
 
-     qnt_wizard_driver <setup|uninstall|build> <unix folder for pictures> <command line>
+     qnt_wizard_driver [--timeout SECONDS] <setup|uninstall|build> <unix folder for pictures> <command line>
 
    A followed program that ends while programs it started run hands the
    walk on to them (the loader starts the setup program and ends). Programs
@@ -24,8 +24,10 @@
    followed programs ended before it, a message box showed under "setup", a
    box was given up or a program ended in a crash (an exception's code as
    its exit code: Wine's "Program Error" box, where one is shown); 2 when
-   they did not end in time, or the picture folder is no Unix folder from
-   the root that exists. Under "build" (a program without pages: a *BUILD
+   they did not end in time (the time-out: 300 seconds, or those that
+   --timeout gives; the page or program waited for is named, and the
+   programs still running are ended, so that none goes on after the walk),
+   or the picture folder is no Unix folder from the root that exists. Under "build" (a program without pages: a *BUILD
    run) it answers the boxes and exits with the started program's own exit
    code once that has ended (1 when a box was given up). */
 #include <windows.h>
@@ -457,17 +459,70 @@ static int EndedBeforeTheLastButton(void) {
   return 1;
 }
 
+/* The time-out of the walk, in seconds: "--timeout SECONDS" before the
+   mode, else 300. */
+static long TimeoutSeconds = 300;
+
+/* Takes the options off the front of the arguments; 0 for a time-out that
+   is no whole number of seconds from 1 to a week. */
+static int ReadOptions(int* Argc, wchar_t*** Argv) {
+  if (*Argc < 3 || wcscmp((*Argv)[1], L"--timeout") != 0) return 1;
+  wchar_t* end = NULL;
+  const long seconds = wcstol((*Argv)[2], &end, 10);
+  if (end == (*Argv)[2] || *end || seconds < 1 || seconds > 7 * 24 * 3600) return 0;
+  TimeoutSeconds = seconds;
+  (*Argv)[2] = (*Argv)[0];
+  *Argv += 2;
+  *Argc -= 2;
+  return 1;
+}
+
+/* At the time-out: says what the walk waited for (the box or page showing,
+   else the programs running without one) and ends the programs it follows
+   that still run, so that none goes on after the walk has given up. */
+static int TimedOut(void) {
+  NoteEnds();
+  struct Found f = {0};
+  EnumWindows(Top, (LPARAM)&f);
+  const HWND w = f.Box ? f.Box : f.Page;
+  if (w) {
+    wchar_t caption[256] = L"";
+    DWORD pid = 0;
+    GetWindowTextW(w, caption, 256);
+    GetWindowThreadProcessId(w, &pid);
+    const struct Program* p = Followed(pid);
+    fwprintf(stderr,
+             L"the time-out of %ld s passed waiting on the %ls \"%ls\" of %ls; ending the programs still running:",
+             TimeoutSeconds, f.Box ? L"message box" : L"page", caption, p ? p->Name : L"?");
+  } else {
+    fwprintf(stderr, L"the time-out of %ld s passed waiting for programs that showed no page; ending them:",
+             TimeoutSeconds);
+  }
+  for (int i = 0; i < ProgramCount; ++i)
+    if (!Programs[i].Ended) fwprintf(stderr, L" %ls (%lu)", Programs[i].Name, Programs[i].Id);
+  fwprintf(stderr, L"\n");
+  fflush(stderr);
+  EndPrograms();
+  return 2;
+}
+
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 4 || (wcscmp(argv[1], L"setup") && wcscmp(argv[1], L"uninstall") && wcscmp(argv[1], L"build"))) {
-    fwprintf(stderr, L"usage: qnt_wizard_driver <setup|uninstall|build> <unix picture folder> <command line>\n");
+  if (!ReadOptions(&argc, &argv) || argc < 4 ||
+      (wcscmp(argv[1], L"setup") && wcscmp(argv[1], L"uninstall") && wcscmp(argv[1], L"build"))) {
+    fwprintf(stderr,
+             L"usage: qnt_wizard_driver [--timeout SECONDS] <setup|uninstall|build> <unix picture folder> "
+             L"<command line>\n"
+             L"  --timeout SECONDS  how long the walk may take (default 300); then it names the page or\n"
+             L"                     program it waited for, ends the programs still running and exits 2\n");
     return 2;
   }
   Mode = argv[1];
   Shots = argv[2];
   if (PictureFolderFault() || !StartProgram(argc, argv)) return 2;
+  const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)TimeoutSeconds * 1000;
   DWORD last = 0; /* the program whose last button was clicked */
   int clickedLast = 0;
-  for (int tick = 0; tick < 3000; ++tick) { /* 100 ms each */
+  while (GetTickCount64() < deadline) {
     Sleep(100);
     /* ends first: a child that a program started before it ended is then
        in the list of processes */
@@ -490,9 +545,5 @@ int wmain(int argc, wchar_t** argv) {
       last = pid;
     }
   }
-  fwprintf(stderr, L"the program did not finish in time; still running:");
-  for (int i = 0; i < ProgramCount; ++i)
-    if (!Programs[i].Ended) fwprintf(stderr, L" %ls (%lu)", Programs[i].Name, Programs[i].Id);
-  fwprintf(stderr, L"\n");
-  return 2;
+  return TimedOut();
 }
