@@ -27,9 +27,10 @@
    they did not end in time (the time-out: 300 seconds, or those that
    --timeout gives; the page or program waited for is named, and the
    programs still running are ended, so that none goes on after the walk),
-   or the picture folder is no Unix folder from the root that exists. Under "build" (a program without pages: a *BUILD
-   run) it answers the boxes and exits with the started program's own exit
-   code once that has ended (1 when a box was given up). */
+   or the picture folder is no Unix folder from the root that exists.
+   Under "build" (a program without pages: a *BUILD run) it answers the
+   boxes and exits with the started program's own exit code once that has
+   ended (1 when a box was given up). */
 #include <windows.h>
 #include <tlhelp32.h>
 #include <stdio.h>
