@@ -6,7 +6,7 @@
 # and no program whose window it saw ended in a crash; a fault seen once in
 # four runs needs this many runs to show.
 #
-#   bash bench/walk_setups.sh                      the README's complete example
+#   bash bench/walk_setups.sh                      the guide's complete example
 #   QNT_WALK_RUNS=20 bash bench/walk_setups.sh
 #   bash bench/walk_setups.sh MySetup:/path/MyModule.txt ...
 #                                                  a product's setup program (a

@@ -1,7 +1,7 @@
 // Forms, the application and the screen.
 //
 // A form is written as a class with a text form resource of its class name
-// (see classlib/FormReader.h and README "Conventions"):
+// (see classlib/FormReader.h and docs/contributing.md, "Conventions"):
 //
 //     class TAskForm : public TForm {
 //       QNT_PUBLISHED(TAskForm, TForm)

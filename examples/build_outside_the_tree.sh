@@ -3,7 +3,7 @@
 # build's library into a prefix of its own (`cmake --install`), copies
 # examples/complete-example to a folder outside the tree, and configures and
 # builds it there against the prefix with the toolchain file installed with
-# the library, as the README's guide says. Everything goes afterwards.
+# the library, as the guide (docs/guide.md) says. Everything goes afterwards.
 # Usage: build_outside_the_tree.sh <source folder> <build folder> <toolchain file name>
 set -u
 src="$1" build="$2" toolchain="$3"

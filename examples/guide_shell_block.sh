@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the shell blocks of the README's guide as they are written (each
+# Runs the shell blocks of the guide, docs/guide.md, as they are written (each
 # ```sh block after a line "<!-- run by the test Guide.ShellBlockRunsAsWritten -->"),
 # with a home whose ~/quillant/bin and ~/notes-setup/build are this build's
 # programs, in the Wine prefix that the blocks make, and checks what they
@@ -24,11 +24,11 @@ blocks() {
   awk -v marker="<!-- $1 -->" '$0 == marker { take = 1; next }
        take && /^```sh$/ { inside = 1; next }
        inside && /^```$/ { inside = 0; take = 0; next }
-       inside { print }' "$src/README.md"
+       inside { print }' "$src/docs/guide.md"
 }
 blocks "run by the test Guide.ShellBlockRunsAsWritten" >"$work/guide.sh"
 blocks "run by the test Guide.ShellBlockRunsAsWritten, with the build failing" >"$work/failing.sh"
-[ -s "$work/guide.sh" ] && [ -s "$work/failing.sh" ] || fail "README.md has no shell blocks marked for this test"
+[ -s "$work/guide.sh" ] && [ -s "$work/failing.sh" ] || fail "docs/guide.md has no shell blocks marked for this test"
 echo "== the guide's commands"
 cat "$work/guide.sh"
 

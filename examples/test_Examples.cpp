@@ -1,4 +1,4 @@
-// The README's examples as an author runs them: each setup program builds
+// The guide's examples as an author runs them: each setup program builds
 // its distribution with *BUILD, and its setup.exe installs it through the
 // real loader; Example Journal is walked through its wizard and removed
 // again by its uninstaller.

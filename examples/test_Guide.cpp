@@ -1,7 +1,8 @@
-// The README's guide "Making a setup for your own product" against the code:
-// its reference of what a module sets lists exactly the published properties
-// of the classes an author places, with their types, as the classes' own
-// tables publish them.
+// The pages for setup authors against the code: the reference of what a
+// module sets (docs/reference.md) lists exactly the published properties of
+// the classes an author places, with their types, as the classes' own tables
+// publish them; and the example texts of the README and the pages under
+// docs/ are the examples' own files.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -35,7 +36,8 @@ std::string SourceFile(const std::string& Path) {
   return StringReplaceAll(ReadFileText("Z:" + StringReplaceAll(std::string(QNT_SOURCE_DIR) + "/" + Path, "/", "\\")),
                           "\r\n", "\n");
 }
-std::string Readme() { return SourceFile("README.md"); }
+// The pages that show texts of the examples.
+const char* const Pages[] = {"README.md", "docs/guide.md", "docs/reference.md"};
 
 // The text between "## Title" and the next heading of that level.
 std::string Section(const std::string& Text, const std::string& Title) {
@@ -132,14 +134,14 @@ std::map<std::string, const TPropInfo*> Effective(const TClassInfo& C) {
 }  // namespace
 
 // Every class an author places, and the nested objects it publishes, has a
-// table in the README's reference. A table lists what its class publishes
+// table in the reference. A table lists what its class publishes
 // beyond its nearest ancestor that has a table of its own (TComponent's
 // Name is the object's name in the text): every name, none more, with its
 // type; a component reference names a class of the module.
 TEST(Guide, ReferenceListsEveryPublishedPropertyWithItsType) {
-  const std::string reference = Section(Readme(), "Reference: what a module sets");
+  const std::string reference = Section(SourceFile("docs/reference.md"), "What a module sets");
   const auto tables = ReferenceTables(reference);
-  ASSERT_FALSE(tables.empty()) << "README.md has no section \"Reference: what a module sets\"";
+  ASSERT_FALSE(tables.empty()) << "docs/reference.md has no section \"What a module sets\"";
 
   std::unique_ptr<TDataModule> owner(new TDataModule(nullptr));
   std::vector<const TClassInfo*> placed = {
@@ -165,12 +167,12 @@ TEST(Guide, ReferenceListsEveryPublishedPropertyWithItsType) {
             instances[&nested->ClassInfo()] = nested;
           }
 
-  // The README's tables of ancestors (the properties every install object
+  // The reference's tables of ancestors (the properties every install object
   // has, say) are checked alike, with the instance of a class placed.
   for (const auto& [name, rows] : tables) {
     const TClassInfo* c = FindClassInfo(name);
     if (!c) {
-      ADD_FAILURE() << "the README has a table for " << name << ", which is no class";
+      ADD_FAILURE() << "the reference has a table for " << name << ", which is no class";
       continue;
     }
     if (instances.count(c)) continue;
@@ -181,7 +183,7 @@ TEST(Guide, ReferenceListsEveryPublishedPropertyWithItsType) {
     instances[c] = instance;
   }
 
-  std::string missing;  // rows to paste into the README
+  std::string missing;  // rows to paste into the reference
   std::set<const TEnumInfo*> enums;
   for (const TClassInfo* c : placed) {
     SCOPED_TRACE(c->ClassName());
@@ -240,31 +242,34 @@ TEST(Guide, ReferenceListsEveryPublishedPropertyWithItsType) {
           << e->TypeName << "'s value " << name << " is not listed";
 }
 
-// The guide's texts of the examples are theirs: a fenced block after a line
+// The pages' texts of the examples are theirs: a fenced block after a line
 // "<!-- the file P -->" is that file of the tree, one after "<!-- part of P -->"
 // is lines of it, in one piece; so the snippets paste into the examples.
 TEST(Guide, ExampleTextsAreTheExamplesOwn) {
-  const std::string readme = Readme();
   std::set<std::string> checked;
-  for (size_t at = readme.find("\n<!-- "); at != std::string::npos; at = readme.find("\n<!-- ", at + 1)) {
-    const size_t end = readme.find(" -->\n", at);
-    if (end == std::string::npos) break;
-    const std::string marker = readme.substr(at + 6, end - at - 6);
-    const bool whole = marker.rfind("the file ", 0) == 0, part = marker.rfind("part of ", 0) == 0;
-    if (!whole && !part) continue;
-    const std::string path = marker.substr(whole ? 9 : 8);
-    SCOPED_TRACE(marker);
-    const size_t open = end + 5;
-    ASSERT_EQ(readme.compare(open, 3, "```"), 0) << "no fenced block after the marker";
-    const size_t body = readme.find('\n', open) + 1, close = readme.find("\n```\n", body - 1);
-    ASSERT_NE(close, std::string::npos);
-    const std::string block = readme.substr(body, close + 1 - body), file = SourceFile(path);
-    ASSERT_FALSE(file.empty()) << path << " is not there";
-    if (whole)
-      EXPECT_EQ(block, file);
-    else
-      EXPECT_TRUE(("\n" + file).find("\n" + block) != std::string::npos) << block << "is not in " << path;
-    checked.insert(path);
+  for (const char* page : Pages) {
+    const std::string text = SourceFile(page);
+    ASSERT_FALSE(text.empty()) << page << " is not there";
+    for (size_t at = text.find("\n<!-- "); at != std::string::npos; at = text.find("\n<!-- ", at + 1)) {
+      const size_t end = text.find(" -->\n", at);
+      if (end == std::string::npos) break;
+      const std::string marker = text.substr(at + 6, end - at - 6);
+      const bool whole = marker.rfind("the file ", 0) == 0, part = marker.rfind("part of ", 0) == 0;
+      if (!whole && !part) continue;
+      const std::string path = marker.substr(whole ? 9 : 8);
+      SCOPED_TRACE(std::string(page) + ": " + marker);
+      const size_t open = end + 5;
+      ASSERT_EQ(text.compare(open, 3, "```"), 0) << "no fenced block after the marker";
+      const size_t body = text.find('\n', open) + 1, close = text.find("\n```\n", body - 1);
+      ASSERT_NE(close, std::string::npos);
+      const std::string block = text.substr(body, close + 1 - body), file = SourceFile(path);
+      ASSERT_FALSE(file.empty()) << path << " is not there";
+      if (whole)
+        EXPECT_EQ(block, file);
+      else
+        EXPECT_TRUE(("\n" + file).find("\n" + block) != std::string::npos) << block << "is not in " << path;
+      checked.insert(path);
+    }
   }
   // The examples' modules, the program and the page lines among them.
   for (const char* path : {"examples/making-a-setup/NotesModule.txt", "examples/making-a-setup/NotesSetup.cpp",

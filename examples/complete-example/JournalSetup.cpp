@@ -1,4 +1,4 @@
-// The setup program of Example Journal, the README's complete example: file
+// The setup program of Example Journal, the guide's complete example: file
 // groups the user picks (one always installed, one in a subfolder, one off
 // by default), a shared DLL in Common Files replaced only by a newer
 // version, shortcuts in the Start menu (the uninstaller's among them) and on

@@ -1,4 +1,4 @@
-// The setup program of Example Notes, the README's example of a setup for
+// The setup program of Example Notes, the guide's example of a setup for
 // another product: a page-free install module that installs two files, the
 // uninstaller, a shortcut in the Start menu and one on the desktop, without
 // asking anything.

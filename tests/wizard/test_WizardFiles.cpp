@@ -402,8 +402,8 @@ TEST_F(WizardFiles, BrowseRefusesAFolderNoFileCanHave) {
 }
 
 // The groups as a setup author writes them in the install module's text:
-// the tree shows them as written, in the wizard language as the README's
-// guide translates them (a group's name by a text of its own, its
+// the tree shows them as written, in the wizard language as the
+// guide (docs/guide.md) translates them (a group's name by a text of its own, its
 // description by a multi-line text, which may hold more lines), and a
 // toggle through the tree changes the node and the space required.
 TEST_F(WizardFiles, FileGroupsFromATextForm) {

@@ -1,4 +1,4 @@
-// The build's round trip, shared by the build's tests and the README's
+// The build's round trip, shared by the build's tests and the guide's
 // examples: sources, a product folder with our loader (named in the current
 // user's Delphi library path), a work folder with the setup program and its
 // BUILD.INF, and the build folder; *BUILD there, then setup.exe as a user
