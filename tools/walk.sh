@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by tools/main-job.sh and tools/pictures.sh: the walk of this
 # product's own setup on a Windows of its own. The caller has started the
 # harness (qnt_harness_start) and set top, bin (the build's programs) and
