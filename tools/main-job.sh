@@ -12,6 +12,7 @@ set -u -o pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$top/tools/deps.sh"
 source "$top/tools/harness.sh"
+source "$top/tools/walk.sh"
 
 fail() { echo "MAIN JOB FAILED: $*"; exit 1; }
 # What the driver printed, without Wine's own diagnostics.
@@ -48,24 +49,11 @@ export QNT_HARNESS_NO_SERVICES=1
 echo "== starting Wine (a fresh prefix in $job/wine)"
 qnt_harness_start "$job/wine" || fail "Wine or the display could not be started"
 trap qnt_harness_stop EXIT
-c="$WINEPREFIX/drive_c"
-
-# The build machine: the files in C:\Quillant\Payload (the module's
-# IncludeFromDir), the product folder with the loader and its marker file
-# (found through Delphi 3.0's library path), the setup program and BUILD.INF.
-mkdir -p "$c/Quillant/Payload" "$c/Quillant/Product" "$c/Quillant/Setup"
-cp "$payload"/* "$c/Quillant/Payload/"
-cp "$bin/QuillantLoadProgram.exe" "$c/Quillant/Product/"
-: >"$c/Quillant/Product/Q32V25B0001.TXT"
-timeout -k 5 120 wine reg add 'HKCU\Software\Borland\Delphi\3.0\Library' /v SearchPath /d 'C:\Quillant\Product' /f >/dev/null 2>&1 ||
-  fail "the library path could not be written"
-cp "$bin/Quillant20.exe" "$c/Quillant/Setup/"
-printf 'c:\\build\\beta\r\n' >"$c/Quillant/Setup/BUILD.INF"
+qnt_walk_build_machine || fail "the build machine could not be prepared"
 
 echo "== building the distribution: Quillant20.exe *BUILD"
-(cd "$c/Quillant/Setup" && timeout 300 wine Quillant20.exe '*BUILD' </dev/null >"$job/build.log" 2>&1)
+qnt_walk_build_distribution "$job/build.log"
 rc=$?
-dist="$c/build/beta"
 if [ "$rc" -ne 0 ] || [ ! -f "$dist/setup.exe" ]; then
   timeout -k 1 5 import -window root "$job/pictures/build-failed.png" 2>/dev/null
   fail "the distribution build ended with code $rc (screen: $job/pictures/build-failed.png)"
@@ -94,8 +82,7 @@ done
 [ -z "$over" ] || fail "larger than their goals:$over"
 
 echo "== running setup.exe through the wizard (default answers)"
-(cd "$dist" && timeout 400 wine "$bin/qnt_wizard_driver.exe" setup "$job/pictures" 'c:\build\beta\setup.exe' \
-  </dev/null >"$job/setup.log" 2>&1)
+qnt_walk_setup "$job/pictures" "$job/setup.log"
 rc=$?
 show_log "$job/setup.log"
 [ "$rc" -eq 0 ] || fail "the setup did not end with its Finish button (code $rc); pictures in $job/pictures"
@@ -118,8 +105,8 @@ echo "Installed into C:\\Program Files\\Quillant32\\Version25Beta: $(ls "$dest" 
 (cd "$dest" && ls -l | awk 'NR>1 {printf "  %-36s %10s bytes\n", $9, $5}' | head -12)
 echo "  ..."
 
-key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillant32'
-entry="$(timeout -k 5 120 wine reg query "$key" 2>/dev/null | tr -d '\r')"
+key="$QNT_WALK_KEY"
+entry="$(qnt_walk_entry)"
 echo "$entry" | grep -q UninstallString || fail "the uninstall entry $key was not written"
 echo "The uninstall entry ($key):"
 echo "$entry" | grep 'REG_' | sed 's/^ */  /'
@@ -131,8 +118,7 @@ echo "$links"
 
 echo "== removing the product with its uninstaller"
 uninstall="$(echo "$entry" | grep UninstallString | sed 's/.*REG_SZ *//')"
-(cd "$c" && timeout 300 wine "$bin/qnt_wizard_driver.exe" uninstall "$job/pictures" "$uninstall" \
-  </dev/null >"$job/uninstall.log" 2>&1)
+qnt_walk_uninstall "$job/pictures" "$job/uninstall.log" "$uninstall"
 rc=$?
 show_log "$job/uninstall.log"
 [ "$rc" -eq 0 ] || fail "the uninstaller did not finish (code $rc)"

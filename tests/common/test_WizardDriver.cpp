@@ -25,6 +25,13 @@ TEST(WizardDriver, FollowsItsProgramsToTheirEnd) {
   const std::string shots = std::string(tmp) + "/driver-test";
   CreateDirectoryW(Widen("Z:" + shots).c_str(), nullptr);
   const std::string probe = "\"" + BinDir() + "\\qnt_probe.exe\" ";
+  // Pages in Russian, their buttons named by the environment: "Далее >",
+  // "Готово", and "Страница" in their captions.
+  const std::string next = "\xD0\x94\xD0\xB0\xD0\xBB\xD0\xB5\xD0\xB5 >";
+  const std::string finish = "\xD0\x93\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE";
+  const std::string page = "Qnt \xD0\xA1\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0";
+  SetEnvironmentVariableW(L"QNT_WIZARD_NEXT", L"Weiter >|\u0414\u0430\u043B\u0435\u0435 >");
+  SetEnvironmentVariableW(L"QNT_WIZARD_FINISH", L"\u0413\u043E\u0442\u043E\u0432\u043E");
   const struct {
     const char* Case;
     const char* Mode;
@@ -39,6 +46,9 @@ TEST(WizardDriver, FollowsItsProgramsToTheirEnd) {
       {"the closing page opens a readme", "setup", shots,
        probe + "page Finish \"Qnt closing page\" " + probe + "page Close \"Qnt readme\"", 0,
        {"picture 01: Qnt closing page", "qnt_probe.exe ended: exit code 0"}, L"Qnt readme"},
+      {"pages whose buttons are translated", "setup", shots,
+       probe + "page \"" + next + "\" \"" + page + " 1\" " + probe + "page " + finish + " \"" + page + " 2\"", 0,
+       {"picture 01: " + page + " 1", "picture 02: " + page + " 2", "qnt_probe.exe ended: exit code 0"}, nullptr},
       {"a program ends before it shows a window", "setup", shots, probe + "exit 7", 1,
        {"qnt_probe.exe ended: exit code 7", "the programs ended before the last button"}, nullptr},
       {"a busy box that a Retry cannot end", "uninstall", shots, probe + "box \"Qnt busy\" 1000", 1,

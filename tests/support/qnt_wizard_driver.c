@@ -2,7 +2,8 @@
    who takes every default would: it starts the command line given and
    follows that program and the programs it starts; for every new page of
    their windows it saves a picture of that window and clicks the button
-   that goes on ("Next >", "Finish", "&Start"). Message boxes are pictured,
+   that goes on ("Next >", "Finish", "&Start", or their translations named
+   by QNT_WIZARD_NEXT and QNT_WIZARD_FINISH). Message boxes are pictured,
    printed and answered with their default button; under the mode "setup"
    one counts as a failure. A box that comes back more than SameBoxAnswers
    times (a Retry that cannot help) is given up: answered with its Cancel
@@ -11,7 +12,7 @@
 
      qnt_wizard_driver [--timeout SECONDS] <setup|uninstall|build> <unix folder for pictures> <command line>
 
-   A followed program that ends while programs it started run hands the
+   It prints in UTF-8. A followed program that ends while programs it started run hands the
    walk on to them (the loader starts the setup program and ends). Programs
    of the Windows folder are not followed: Wine's helpers, Notepad. Once the
    last button is clicked (Finish; Start for the uninstaller), the walk ends
@@ -33,9 +34,24 @@
    ended (1 when a box was given up). */
 #include <windows.h>
 #include <tlhelp32.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
+
+/* Prints a line of the walk in UTF-8, whatever the code page: a caption
+   may be of any language, and a test reads the lines back. */
+static void Say(const wchar_t* Format, ...) {
+  wchar_t text[2400];
+  char out[7200];
+  va_list args;
+  va_start(args, Format);
+  vswprintf(text, 2400, Format, args);
+  va_end(args);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, NULL, NULL);
+  if (n > 1) fwrite(out, 1, (size_t)n - 1, stdout);
+  fflush(stdout);
+}
 
 #define MAX_SEEN 64
 #define SameBoxAnswers 5
@@ -137,12 +153,11 @@ static void NoteEnds(void) {
     GetExitCodeProcess(p->Handle, &p->Code);
     if (i > 0 && !p->Showed) continue;
     if (p->Code >= 0xC0000000u) {
-      wprintf(L"  %ls crashed: exit code 0x%08lx\n", p->Name, p->Code);
+      Say(L"  %ls crashed: exit code 0x%08lx\n", p->Name, p->Code);
       Crashed = 1;
     } else {
-      wprintf(L"  %ls ended: exit code %lu\n", p->Name, p->Code);
+      Say(L"  %ls ended: exit code %lu\n", p->Name, p->Code);
     }
-    fflush(stdout);
   }
 }
 
@@ -176,17 +191,44 @@ struct Found {
 
 static const wchar_t* const GoOn[] = {L"&Finish", L"Finish", L"Next >", L"&Start"};
 
+/* The captions of the buttons that go on in the language of the pages
+   walked, beside the English ones: QNT_WIZARD_FINISH (those that end the
+   run, as Finish) and QNT_WIZARD_NEXT (those that lead on, as Next), each
+   a list separated by '|'. */
+static wchar_t TranslatedFinish[1024], TranslatedNext[1024];
+
+static int Listed(const wchar_t* List, const wchar_t* Text) {
+  const size_t n = wcslen(Text);
+  for (const wchar_t* p = List; n && *p;) {
+    const wchar_t* bar = wcschr(p, L'|');
+    const size_t len = bar ? (size_t)(bar - p) : wcslen(p);
+    if (len == n && wcsncmp(p, Text, n) == 0) return 1;
+    p += len + (bar != NULL);
+  }
+  return 0;
+}
+
+/* Which of GoOn the caption Text is (a translated one as its English
+   counterpart); -1 when none. */
+static int GoOnIndex(const wchar_t* Text) {
+  for (int i = 0; i < 4; ++i)
+    if (wcscmp(Text, GoOn[i]) == 0) return i;
+  if (Listed(TranslatedFinish, Text)) return 1;
+  if (Listed(TranslatedNext, Text)) return 2;
+  return -1;
+}
+
 static BOOL CALLBACK Child(HWND W, LPARAM L) {
   struct Found* f = (struct Found*)L;
   wchar_t text[128];
   if (!IsWindowVisible(W) || !IsWindowEnabled(W)) return TRUE;
   GetWindowTextW(W, text, 128);
-  for (int i = 0; i < 4; ++i)
-    if (wcscmp(text, GoOn[i]) == 0 && (!f->Button || i < 3)) {
-      f->Button = W;
-      f->IsFinal = i < 2 || (wcscmp(Mode, L"uninstall") == 0 && i == 3);
-      return FALSE;
-    }
+  const int i = GoOnIndex(text);
+  if (i >= 0 && (!f->Button || i < 3)) {
+    f->Button = W;
+    f->IsFinal = i < 2 || (wcscmp(Mode, L"uninstall") == 0 && i == 3);
+    return FALSE;
+  }
   return TRUE;
 }
 
@@ -239,7 +281,7 @@ static void Picture(HWND W, const wchar_t* Caption) {
   wchar_t name[200], png[800], cmd[1200];
   int n = 0;
   for (const wchar_t* p = Caption; *p && n < 60; ++p)
-    name[n++] = (iswalnum(*p) ? *p : L'-');
+    name[n++] = (*p < 128 && iswalnum(*p) ? *p : L'-'); /* the Unix side may not take other letters */
   name[n] = 0;
   Sleep(600); /* let the page paint */
   ULONG_PTR xid = (ULONG_PTR)GetPropW(W, L"__wine_x11_whole_window");
@@ -247,8 +289,7 @@ static void Picture(HWND W, const wchar_t* Caption) {
   if (!xid) {
     /* not on the display (not yet shown, or gone): import without a window
        would wait for a click on one */
-    wprintf(L"  picture %02d: %ls (not on the display, no picture)\n", Pictures, Caption);
-    fflush(stdout);
+    Say(L"  picture %02d: %ls (not on the display, no picture)\n", Pictures, Caption);
     return;
   }
   swprintf(png, 800, L"%ls/%ls-%02d-%ls.png", Shots, Mode, Pictures, name);
@@ -278,14 +319,13 @@ static void Picture(HWND W, const wchar_t* Caption) {
     for (int i = 0; i < (PictureSeconds + 5) * 10 && (code = ImportCode(rc)) < 0; ++i) Sleep(100);
   }
   DeleteFileW(rc);
-  wprintf(L"  picture %02d: %ls\n", Pictures, Caption);
+  Say(L"  picture %02d: %ls\n", Pictures, Caption);
   if (code == 124 || code == 137)
-    wprintf(L"    no picture: import did not finish within %d s, skipped\n", PictureSeconds);
+    Say(L"    no picture: import did not finish within %d s, skipped\n", PictureSeconds);
   else if (code > 0)
-    wprintf(L"    no picture: import ended with exit code %d, skipped\n", code);
+    Say(L"    no picture: import ended with exit code %d, skipped\n", code);
   else if (code < 0)
-    wprintf(L"    no picture: the picture's shell gave no answer within %d s, skipped\n", PictureSeconds + 5);
-  fflush(stdout);
+    Say(L"    no picture: the picture's shell gave no answer within %d s, skipped\n", PictureSeconds + 5);
 }
 
 static int Remember(const wchar_t* Key) {
@@ -354,16 +394,14 @@ static int AnswerBox(HWND Box) {
   swprintf(key, 600, L"%ls|%ls", caption, text);
   const int times = Answered(key);
   if (times == 1) Picture(Box, L"message");
-  wprintf(L"  message box \"%ls\": %ls\n", caption, text);
-  fflush(stdout);
+  Say(L"  message box \"%ls\": %ls\n", caption, text);
   if (wcscmp(Mode, L"setup") == 0) Failed = 1;
   WPARAM id = DefaultId(Box);
   if (times > SameBoxAnswers) {
     HWND cancel = GetDlgItem(Box, IDCANCEL);
     const int canCancel = !GaveUp && cancel && IsWindowVisible(cancel) && IsWindowEnabled(cancel);
-    wprintf(L"  given up: the box \"%ls\" came back %d times; %ls\n", caption, times - 1,
+    Say(L"  given up: the box \"%ls\" came back %d times; %ls\n", caption, times - 1,
             canCancel ? L"answered with Cancel" : L"its programs are ended");
-    fflush(stdout);
     GaveUp = 1;
     if (!canCancel) {
       EndPrograms();
@@ -455,8 +493,7 @@ static int GoOnFrom(const struct Found* F) {
    before the last button. */
 static int EndedBeforeTheLastButton(void) {
   if (wcscmp(Mode, L"build") == 0) return GaveUp || Crashed ? 1 : (int)Programs[0].Code;
-  wprintf(L"  the programs ended before the last button\n");
-  fflush(stdout);
+  Say(L"  the programs ended before the last button\n");
   return 1;
 }
 
@@ -519,6 +556,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   Mode = argv[1];
   Shots = argv[2];
+  if (!GetEnvironmentVariableW(L"QNT_WIZARD_FINISH", TranslatedFinish, 1024)) TranslatedFinish[0] = 0;
+  if (!GetEnvironmentVariableW(L"QNT_WIZARD_NEXT", TranslatedNext, 1024)) TranslatedNext[0] = 0;
   if (PictureFolderFault() || !StartProgram(argc, argv)) return 2;
   const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)TimeoutSeconds * 1000;
   DWORD last = 0; /* the program whose last button was clicked */
