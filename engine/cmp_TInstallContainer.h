@@ -475,7 +475,9 @@ void WriteUninstallHelpEntry(const std::string& RegKey, const std::string& FullP
 void WriteUninstallFolderEntry(const std::string& RegKey, const std::string& Dir);
 // Makes the folder Dir and every missing folder above it; with a controller,
 // each folder it made is listed in the product's record (Folders). A folder
-// that was there, or that another program made meanwhile, is not.
+// that was there, or that another program made meanwhile, is not, unless it
+// was to be deleted at the next restart: that deletion is withdrawn (for Dir
+// and every folder above it) and the folder listed.
 void ForceProductDirectories(const std::string& Dir);
 
 // ===================================================== file-related objects

@@ -10,6 +10,7 @@
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
+#include "engine/cmp_TInstall.h"
 #include "engine/cmp_TInstallContainer.h"
 #include "engine/routines_PrivateCopy.h"
 #include "foundation/exceptions_Quillant.h"
@@ -61,6 +62,25 @@ std::string FinalName(const std::string& DestName, const std::string& Stored) {
   const std::string& name = Trim(DestName).empty() ? Stored : DestName;
   const size_t p = name.find_last_of("\\/:");
   return p == std::string::npos ? name : name.substr(p + 1);
+}
+
+// The file stays where it stands, and so do its folders (which the product
+// then lists) when an uninstall left them for deletion at the restart.
+void KeepWithFolders(const std::string& Dir, const std::string& File, const std::string& Component) {
+  ForceProductDirectories(Dir);
+  TPrivateCopy::KeepInPlace(File, Component);
+}
+
+// Once a replacement waits for the restart, the restart puts the new file
+// in place however this run ends (cancelled or failed on a later page, or
+// killed): the record lists the file at once and says that a setup waits,
+// so that the uninstaller does not remove the file it replaces meanwhile.
+void MarkReplacementWaiting(TCustomInstallFile& File) {
+  if (!MainInstall) return;
+  const std::string record = ProductRecordKey();
+  OpenUninstallRecord(record);
+  File.WriteInstallInfo(record);
+  MarkSetupWaiting(record, UniqueInstallKey);
 }
 
 }  // namespace
@@ -121,8 +141,9 @@ void TCustomInstallFile::InstallUnique() {
   if (FUpdateDLLCounter && FileExists(GetDestFile()) && !UpdateDLLCount())
     throw IECustomInstallFile("Cannot update the DLL count for the following file :%s:", {FFileName});
   // A deletion at the restart that an uninstall before this run left is
-  // withdrawn; what stopped earlier runs left of the file goes all the same.
-  if (FileExists(GetDestFile())) TPrivateCopy::KeepInPlace(GetDestFile(), Name());
+  // withdrawn, its folders' too; what stopped earlier runs left of the file
+  // goes all the same.
+  if (FileExists(GetDestFile())) KeepWithFolders(GetDestDir(), GetDestFile(), Name());
   TPrivateCopy::RemoveLeftovers(GetDestDir(), FinalName(FDestName, SourcePath()), InstallStartTime);
   ReportInformationEvent(eieInstallFileAbortOlder, this);
 }
@@ -194,6 +215,7 @@ bool TCustomInstallFile::ExtractFromArchive() {
     FExtractName = copy.NumberedName();
     FDelayedReplace = true;
     ScheduleBootReplacement(copy.Destination(), FullPath(dir, FExtractName));
+    MarkReplacementWaiting(*this);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include "classlib/IniFiles.h"
 #include "classlib/SysUtils.h"
 #include "engine/cmp_TInstallContainer.h"
+#include "engine/routines_PrivateCopy.h"
 #include "foundation/routines/routines_Strings.h"
 
 QNT_PUBLISH(TCustomObjectRepositoryEntry);
@@ -76,6 +77,8 @@ void TCustomObjectRepositoryEntry::Install() {
     if (FIconFile) ini.WriteString(section, "Icon", FIconFile->GetDestFile());
     if (FAncestor)
       ini.WriteString(section, "Ancestor", FAncestor->GetDestFile());
+    // Written in place: a deletion left for the restart would take it.
+    TPrivateCopy::KeepInPlace(repository, FInstallFile->Name());
   } catch (...) {
     // An IDE that is not there, or any other failure of the entry, is no
     // reason to stop the install unless the entry asks for it.

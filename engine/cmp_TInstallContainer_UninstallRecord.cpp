@@ -8,6 +8,7 @@
 // which says that these lists hold all of it.
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
 #include "engine/cmp_TInstallContainer.h"
+#include "foundation/routines/routines_INIFiles.h"
 #include "foundation/routines/routines_Registry.h"
 #include "foundation/routines/routines_Strings.h"
 
@@ -256,6 +258,17 @@ void ForceProductDirectories(const std::string& Dir) {
     if (CreateDirectoryW(Widen(*it).c_str(), nullptr) && MainInstall)
       WriteUninstallFolderEntry(ProductRecordKey(), *it);
   ForceDirectories(Dir);
+  // A folder that an uninstall left for deletion at the restart (the
+  // product's own, removed and installed again before the restart, or a
+  // maker's folder another product's uninstall left) stays now: the product
+  // lists it, or its next uninstall would leave it empty for good. Parents
+  // first, as the list holds them. What cannot be withdrawn fails the file
+  // that is put there.
+  std::vector<std::string> kept;
+  KeepAfterBoot(DirectoryWOBS(Trim(Dir)), &kept);
+  std::sort(kept.begin(), kept.end(), [](const std::string& A, const std::string& B) { return A.size() < B.size(); });
+  for (const std::string& dir : kept)
+    if (MainInstall && DirectoryExists(dir)) WriteUninstallFolderEntry(ProductRecordKey(), dir);
 }
 
 bool UninstallRecordLists(const std::string& RegKey, const std::string& FullPath) {

@@ -11,6 +11,7 @@
 #include "classlib/Units.h"
 #include "classlib/WinText.h"
 #include "engine/cmp_TProgramManager.h"
+#include "engine/routines_PrivateCopy.h"
 #include "foundation/routines/routines_API.h"
 #include "foundation/routines/routines_Strings.h"
 
@@ -292,6 +293,9 @@ void TCustomInstallShellLink::Install32() {
     if (widePath.size() >= MAX_PATH)
       throw Exception(Format(TSE("The path %s is too long for a shortcut"), {path}));
     OleCheck(file.P->Save(widePath.c_str(), TRUE));
+    // The shell writes the file in place: a deletion of it that an
+    // uninstall before this run left for the restart would take the new one.
+    TPrivateCopy::KeepInPlace(path, Name());
   } catch (const EOleSysError& e) {
     throw IEInstallShellLink(SNotInstalledCode, {Name(), OleErrorText(e), e.ErrorCode});
   } catch (const Exception& e) {

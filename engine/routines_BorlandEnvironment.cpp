@@ -10,6 +10,7 @@
 #include "classlib/Units.h"
 #include "foundation/routines/routines_API.h"
 #include "foundation/routines/routines_FileSystem.h"
+#include "foundation/routines/routines_INIFiles.h"
 #include "foundation/routines/routines_Registry.h"
 #include "foundation/routines/routines_Strings.h"
 
@@ -91,7 +92,8 @@ bool TBorlandEnvironment::LinkIntoBorlandHelp(const std::string& HelpFile, TBorl
   } catch (const Exception&) {
     return false;
   }
-  return true;
+  // Written in place: a deletion left for the restart would take it.
+  return KeepAfterBoot(contents);
 }
 
 bool TBorlandEnvironment::RemoveVCLTabs(TBorlandProduct Product, const TStrings* RemoveTabs) {

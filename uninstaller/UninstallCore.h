@@ -85,6 +85,10 @@ bool IsShellFolder(const std::string& Dir, const std::set<std::string>& Keys);
 std::string NotInstalledMessage(const std::string& ProductName);
 // What it says while a setup of the product waits for the restart to finish.
 std::string SetupWaitsMessage(const std::string& ProductName);
+// What it says while files that a setup of the product replaces wait for the
+// restart, which no run of that setup follows (it was cancelled, failed or
+// killed, or, SetupCannotFinish, its program is gone).
+std::string ReplacementsWaitMessage(const std::string& ProductName, bool SetupCannotFinish);
 
 enum TUninstallStep { usAliases, usActiveX, usFiles, usINIFiles, usBDE, usRegistry };
 
@@ -156,13 +160,16 @@ public:
   // (or no longer) installed.
   bool Installed() const;
   // Whether a setup of the product waits for the restart to finish: the
-  // record names its setup key, and that key still holds jobs or its
-  // program's continuation is registered (any continuation, when the key
-  // itself is gone). What that run puts in place at
-  // the restart would come back without an entry, so nothing is removed
-  // meanwhile. A record without the name (written before setups named
-  // themselves there) never waits.
-  bool SetupWaits() const;
+  // record names its setup key (SetupWaitsValueName), and the product's own
+  // work for the restart is still there: the continuation of that key's
+  // program, which can start (its program is there), or a rename that puts
+  // a file the record lists in place. What the restart puts in place would
+  // come back without an entry, so nothing is removed meanwhile. The
+  // message says what to do; empty when nothing waits (a record without the
+  // name, or one whose reason is gone: Run then takes the name away). Other
+  // products' continuations do not count.
+  std::string SetupWaitMessage() const;
+  bool SetupWaits() const { return !SetupWaitMessage().empty(); }
   // Whether the record holds the part that Step removes. Files (the
   // uninstaller's own among them) and registry entries (the record itself)
   // are always there.
@@ -217,7 +224,14 @@ private:
   // A file that could neither be deleted nor scheduled keeps the product's
   // entry, with those files listed again under Files for the next run.
   void KeepEntry();
+  // Whether Path goes at the next restart: this run scheduled it, or an
+  // earlier run (an uninstall of another product in the same folder) did.
   bool GoesAtRestart(const std::string& Path) const;
+  // Reads the deletions already waiting for the restart (FPendingKeys).
+  void ReadPendingDeletions();
+  // Whether a rename waiting for the restart puts a file the record lists
+  // in place (its new copy is there).
+  bool OwnReplacementsPending() const;
   // The listed folders that hold nothing but what waits for the restart are
   // scheduled after it, the deepest first, and so are their parents that
   // are then left with nothing else, where they may go (MayRemoveFolder).
@@ -270,6 +284,8 @@ private:
   TStringList FNotRemoved;
   // Comparable spellings of every file and folder scheduled for the restart.
   std::set<std::string> FAfterBootKeys;
+  // The same of what earlier runs left for deletion at the restart.
+  std::set<std::string> FPendingKeys;
   std::string FFolderLeft;
   std::vector<std::string> FFolderHolds;
   TUninstallOutcome FOutcome = uoFilesLeft;

@@ -54,27 +54,26 @@ std::string SetupWaitsMessage(const std::string& ProductName) {
          ProductName + ". Nothing was removed.";
 }
 
+std::string ReplacementsWaitMessage(const std::string& ProductName, bool SetupCannotFinish) {
+  return "Files that the setup of " + ProductName + " replaces are put in place when you restart your computer" +
+         (SetupCannotFinish ? ", but the setup cannot finish then: its program is gone" : std::string()) +
+         ". Restart it first, then remove " + ProductName + " (or, to keep " + ProductName +
+         ", run its setup again after the restart). Nothing was removed.";
+}
+
 bool TUninstaller::Installed() const {
   TRegistry reg(KEY_READ);
   SetTheRoot(&reg, hkLocalMachine);
   return reg.OpenKeyReadOnly(FUninstallKey);
 }
 
-bool TUninstaller::SetupWaits() const {
-  const std::string setupKey = Trim(GetRVStr(hkLocalMachine, FUninstallKey, SetupWaitsValueName, ""));
-  if (setupKey.empty()) return false;
+namespace {
+// Whether a continuation of Program ("<program> *ABOOT ...", its path quoted,
+// or not as older setups wrote it) is registered for the next start.
+bool ContinuationRegistered(const std::string& Program) {
+  if (Program.empty()) return false;
   TRegistry reg(KEY_READ);
   SetTheRoot(&reg, hkLocalMachine);
-  if (reg.OpenKeyReadOnly(DirectoryWBS(setupKey) + "Unfinished")) {
-    TStringList jobs;
-    reg.GetValueNames(&jobs);
-    if (jobs.Count() > 0) return true;
-  }
-  // A restart wanted without jobs: the continuation of the key's program
-  // (its path quoted, or not as older setups wrote it) is still registered.
-  // Without the key (a later run of the same program ended well and took
-  // it, while the first one's replacements still wait), any continuation.
-  const std::string program = Trim(GetRVStr(hkLocalMachine, setupKey, "Path", ""));
   if (!reg.OpenKeyReadOnly(RunOnceKey)) return false;
   TStringList names;
   reg.GetValueNames(&names);
@@ -85,11 +84,26 @@ bool TUninstaller::SetupWaits() const {
     } catch (const ERegistryException&) {
       continue;
     }
-    if (program.empty() && UpperCase(line).find(" *ABOOT ") != std::string::npos) return true;
-    for (const std::string& start : {"\"" + program + "\" *ABOOT", program + " *ABOOT"})
-      if (!program.empty() && SameText(line.substr(0, start.size()), start)) return true;
+    for (const std::string& start : {"\"" + Program + "\" *ABOOT", Program + " *ABOOT"})
+      if (SameText(line.substr(0, start.size()), start)) return true;
   }
   return false;
+}
+}  // namespace
+
+std::string TUninstaller::SetupWaitMessage() const {
+  const std::string setupKey = Trim(GetRVStr(hkLocalMachine, FUninstallKey, SetupWaitsValueName, ""));
+  if (setupKey.empty()) return {};
+  // Its own continuation: the setup key (gone once a later run of the same
+  // program ended well) names the program. Windows takes the line before it
+  // starts it, so after the restart it is gone, whether the run started or
+  // not; a program that is gone cannot start, and a restart would not finish
+  // the setup.
+  const std::string program = Trim(GetRVStr(hkLocalMachine, setupKey, "Path", ""));
+  const bool continues = ContinuationRegistered(program);
+  if (continues && FileExists(program)) return SetupWaitsMessage(FProductName);
+  if (OwnReplacementsPending()) return ReplacementsWaitMessage(FProductName, continues);
+  return {};
 }
 
 bool TUninstaller::HasStep(TUninstallStep Step) const {
@@ -109,15 +123,23 @@ bool TUninstaller::HasStep(TUninstallStep Step) const {
 }
 
 bool TUninstaller::GoesAtRestart(const std::string& Path) const {
-  return FAfterBootKeys.count(ComparablePath(Path)) > 0;
+  const std::string key = ComparablePath(Path);
+  return FAfterBootKeys.count(key) > 0 || FPendingKeys.count(key) > 0;
+}
+
+void TUninstaller::ReadPendingDeletions() {
+  for (const TPendingRename& r : PendingBootRenames())
+    if (r.Target.empty() && !Trim(r.Source).empty()) FPendingKeys.insert(ComparablePath(r.Source));
 }
 
 bool TUninstaller::DeleteOrSchedule(const std::string& Path) {
   if (RemoveFile(Path) || !FileExists(Path)) return true;
-  if (GoesAtRestart(Path)) return false;
-  if (RemoveFileAfterBoot(Path)) {
+  const std::string key = ComparablePath(Path);
+  if (FAfterBootKeys.count(key)) return false;
+  // Left for the restart by an earlier run: it goes then all the same.
+  if (FPendingKeys.count(key) || RemoveFileAfterBoot(Path)) {
     FAfterBoot.Add(Path);
-    FAfterBootKeys.insert(ComparablePath(Path));
+    FAfterBootKeys.insert(key);
   } else if (FNotRemoved.IndexOf(Path) < 0) {
     FNotRemoved.Add(Path);
   }
@@ -236,7 +258,11 @@ bool TUninstaller::Admitted(TProductLock& Lock) {
   // Nothing recorded, nothing to remove: the uninstaller of a product already
   // removed (or never installed here) keeps its own file too.
   if (!Installed()) return refused(uoNotInstalled, NotInstalledMessage(FProductName));
-  if (SetupWaits()) return refused(uoSetupWaits, SetupWaitsMessage(FProductName));
+  const std::string waits = SetupWaitMessage();
+  if (!waits.empty()) return refused(uoSetupWaits, waits);
+  // A mark whose reason is gone (the run after the restart could not start,
+  // or was killed before it took the mark back) holds nothing back.
+  DeleteIdent(hkLocalMachine, FUninstallKey, SetupWaitsValueName);
   return true;
 }
 
@@ -249,6 +275,9 @@ bool TUninstaller::Run(const std::string& OwnFile) {
   FOutcome = uoFilesLeft;
   TProductLock lock(FProductName, prUninstall);
   if (!Admitted(lock)) return false;
+  // What earlier runs left for the restart goes then: a folder that holds
+  // only that is left empty by it.
+  ReadPendingDeletions();
   // Started by the product's entry, it lies in the product's folder.
   const bool inProductFolder = EntryStarts(OwnFile);
   // A step is ticked once it has left nothing of what it removes.

@@ -13,6 +13,7 @@
 #include "classlib/WinText.h"
 #include "foundation/routines/routines_API.h"
 #include "foundation/routines/routines_INIFiles.h"
+#include "foundation/routines/routines_ProductLock.h"
 #include "foundation/routines/routines_Strings.h"
 #include "uninstaller/UninstallCore.h"
 
@@ -108,6 +109,13 @@ std::vector<std::vector<std::string>> RecordedPaths(const std::string& Key) {
   return paths;
 }
 
+// Whether a path of the forms A is one of the forms B.
+bool Same(const std::vector<std::string>& A, const std::vector<std::string>& B) {
+  for (const std::string& a : A)
+    if (std::find(B.begin(), B.end(), a) != B.end()) return true;
+  return false;
+}
+
 // Lists Dir in the Folders list of the record Key, once, after its highest
 // value.
 void ListFolder(const std::string& Key, const std::string& Dir) {
@@ -121,6 +129,42 @@ void ListFolder(const std::string& Key, const std::string& Dir) {
   while (open && reg.ValueExists("Folder" + IntToStr(n)));
   WriteRVStr(hkLocalMachine, list, "Folder" + IntToStr(n), Dir);
   WriteRVStr(hkLocalMachine, list, "Entries", IntToStr(n));
+}
+
+// Which of the Kept folders (with their forms) hold a path the record Key
+// lists.
+std::vector<std::string> FoldersHolding(const std::string& Key,
+                                        const std::vector<std::pair<std::string, std::vector<std::string>>>& Kept) {
+  std::vector<std::string> dirs;
+  const auto theirs = RecordedPaths(Key);
+  for (const auto& [dir, forms] : Kept)
+    if (std::any_of(theirs.begin(), theirs.end(), [&](const auto& p) { return Inside(p, forms); })) dirs.push_back(dir);
+  return dirs;
+}
+
+// Hands the Kept folders that hold what Product lists over to its record,
+// under its lock: its setup or uninstall would write over the list, or
+// delete the record, meanwhile. A product that is busy keeps out; a record
+// that is gone is not made again. The folders not handed over stay, as ones
+// the product did not make.
+void HandOver(const std::string& Product, const std::vector<std::pair<std::string, std::vector<std::string>>>& Kept) {
+  const std::string key = UninstallRootKey + Product;
+  if (FoldersHolding(key, Kept).empty()) return;
+  TProductLock lock(Product, prUninstall);
+  try {
+    if (!lock.Take(nullptr)) return;
+  } catch (const EProductLockUnavailable&) {
+    return;
+  }
+  TRegistry reg(KEY_READ);
+  if (!MachineRegistry(reg)->OpenKeyReadOnly(key)) return;
+  for (const std::string& dir : FoldersHolding(key, Kept)) {
+    try {
+      ListFolder(key, dir);
+    } catch (const Exception&) {
+      // Not handed over: the folder stays, as one the product did not make.
+    }
+  }
 }
 }  // namespace
 
@@ -432,19 +476,23 @@ void TUninstaller::HandOverFolders() {
   if (kept.empty()) return;
   TStringList products;
   GetKeys(hkLocalMachine, DirectoryWOBS(UninstallRootKey), &products);
-  for (int i = 0; i < products.Count(); ++i) {
-    const std::string key = UninstallRootKey + products[i];
-    if (SameText(key, FUninstallKey)) continue;
-    const auto theirs = RecordedPaths(key);
-    for (const auto& [dir, forms] : kept) {
-      if (std::none_of(theirs.begin(), theirs.end(), [&](const auto& p) { return Inside(p, forms); })) continue;
-      try {
-        ListFolder(key, dir);
-      } catch (const Exception&) {
-        // Not handed over: the folder stays, as one the product did not make.
-      }
-    }
+  for (int i = 0; i < products.Count(); ++i)
+    if (!SameText(UninstallRootKey + products[i], FUninstallKey)) HandOver(products[i], kept);
+}
+
+bool TUninstaller::OwnReplacementsPending() const {
+  std::vector<TPendingRename> renames = PendingBootRenames();
+  // A rename whose new copy is gone puts nothing in place.
+  renames.erase(std::remove_if(renames.begin(), renames.end(),
+                               [](const TPendingRename& R) { return R.Target.empty() || !FileExists(R.Source); }),
+                renames.end());
+  if (renames.empty()) return false;
+  const auto listed = RecordedPaths(FUninstallKey);
+  for (const TPendingRename& r : renames) {
+    const auto target = Forms(r.Target);
+    if (std::any_of(listed.begin(), listed.end(), [&](const auto& p) { return Same(p, target); })) return true;
   }
+  return false;
 }
 
 bool TUninstaller::RemoveRegistryKeys() {

@@ -65,7 +65,8 @@ void TForm1::FormCreate(TObject*) {
   // Said at once rather than after Start: there is nothing to remove, and
   // the uninstaller's own file stays.
   if (!FUninstaller->Installed()) Refuse(uoNotInstalled, NotInstalledMessage(product));
-  if (FUninstaller->SetupWaits()) Refuse(uoSetupWaits, SetupWaitsMessage(product));
+  const std::string waits = FUninstaller->SetupWaitMessage();
+  if (!waits.empty()) Refuse(uoSetupWaits, waits);
   ListRecordedSteps();
 }
 

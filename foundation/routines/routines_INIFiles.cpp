@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -73,53 +75,79 @@ bool RemoveFolderAfterBoot(const std::string& Dir) {
 namespace {
 // Path and every folder above it, upper case, each as given and in its short
 // form (the short form of a folder is the start of that of what it holds):
-// the names a scheduled deletion may give them.
+// the names a scheduled deletion may give them. Each name leads back to the
+// path as given, so that a caller learns which of them it kept.
 class TKeptPaths {
 public:
   explicit TKeptPaths(std::string Path) : FPath(std::move(Path)) {}
   bool Names(const std::string& Entry) {
-    if (FKeys.empty())
-      for (std::string p : {UpperCase(DirectoryWOBS(FPath)), ComparablePath(FPath)})
-        for (;;) {
-          FKeys.insert(p);
-          const size_t at = p.find_last_of('\\');
-          if (at == std::string::npos || at == 0 || p[at - 1] == '\\') break;
-          p.erase(at);
-        }
-    return FKeys.count(UpperCase(DirectoryWOBS(Trim(Entry)))) > 0;
+    if (FKeys.empty()) Gather();
+    auto it = FKeys.find(UpperCase(DirectoryWOBS(Trim(Entry))));
+    if (it == FKeys.end()) return false;
+    if (std::find(FMatched.begin(), FMatched.end(), it->second) == FMatched.end()) FMatched.push_back(it->second);
+    return true;
   }
+  const std::vector<std::string>& Matched() const { return FMatched; }
 
 private:
+  static std::vector<std::string> Chain(std::string P) {
+    std::vector<std::string> chain;
+    for (;;) {
+      chain.push_back(P);
+      const size_t at = P.find_last_of('\\');
+      if (at == std::string::npos || at == 0 || P[at - 1] == '\\') break;
+      P.erase(at);
+    }
+    return chain;
+  }
+  void Gather() {
+    const std::vector<std::string> given = Chain(DirectoryWOBS(FPath)), shortForm = Chain(ComparablePath(FPath));
+    for (const std::string& p : given) FKeys.emplace(UpperCase(p), p);
+    for (size_t i = 0; i < shortForm.size(); ++i)
+      FKeys.emplace(shortForm[i], i < given.size() ? given[i] : shortForm[i]);
+  }
   std::string FPath;
-  std::set<std::string> FKeys;  // made at the first deletion met
+  std::map<std::string, std::string> FKeys;  // made at the first deletion met
+  std::vector<std::string> FMatched;
 };
 
 // The path a pending rename names, as the system stores it ("\??\C:\x",
-// "\??\UNC\server\share\x"), in the form the user knows.
-std::string DosPath(const std::wstring& Stored) {
+// "\??\UNC\server\share\x"; a target that may be replaced has a "!"
+// before it), in the form the user knows.
+std::string DosPath(std::wstring Stored) {
+  if (!Stored.empty() && Stored[0] == L'!') Stored.erase(0, 1);
   if (Stored.rfind(L"\\??\\UNC\\", 0) == 0) return "\\\\" + Narrow(Stored.substr(8));
   if (Stored.rfind(L"\\??\\", 0) == 0) return Narrow(Stored.substr(4));
   return Narrow(Stored);
 }
 
-// Takes the deletions of Kept out of the list of pending renames Value (pairs
-// of source and target; an empty target deletes the source). Others counts
-// the deletions that stay.
-bool WithdrawPending(HKEY Key, bool CanWrite, const wchar_t* Value, TKeptPaths& Kept, int& Others) {
+// The list of pending renames Value (pairs of source and target; an empty
+// target deletes the source) as its strings. False when it is there but
+// cannot be read; Items stays empty when there is none, or no list of pairs
+// the restart would take.
+bool ReadPendingList(HKEY Key, const wchar_t* Value, std::vector<std::wstring>& Items) {
+  Items.clear();
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(Key, Value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_MULTI_SZ)
-    return true;  // none, or no list the restart would take
+    return true;
   std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
   if (RegQueryValueExW(Key, Value, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
     return false;
-  std::vector<std::wstring> items;
   for (size_t start = 0, i = 0; i < size / sizeof(wchar_t); ++i)
     if (data[i] == L'\0') {
-      items.emplace_back(data.data() + start, i - start);
+      Items.emplace_back(data.data() + start, i - start);
       start = i + 1;
     }
-  if (items.size() % 2 && items.back().empty()) items.pop_back();  // the list's end
-  if (items.size() % 2) return true;  // no list of pairs: left as it is
+  if (Items.size() % 2 && Items.back().empty()) Items.pop_back();  // the list's end
+  if (Items.size() % 2) Items.clear();
+  return true;
+}
+
+// Takes the deletions of Kept out of the list of pending renames Value.
+// Others counts the deletions that stay.
+bool WithdrawPending(HKEY Key, bool CanWrite, const wchar_t* Value, TKeptPaths& Kept, int& Others) {
+  std::vector<std::wstring> items;
+  if (!ReadPendingList(Key, Value, items)) return false;
   std::wstring kept;
   bool withdrawn = false;
   for (size_t i = 0; i < items.size(); i += 2) {
@@ -191,25 +219,72 @@ TSessionManager& SessionManager() {
   return sm;
 }
 
+// The system's lists of pending renames: newer systems keep a second one.
+const wchar_t* const PendingValues[] = {L"PendingFileRenameOperations", L"PendingFileRenameOperations2"};
+
 bool LastChange(HKEY Key, FILETIME& Changed) {
   return RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, &Changed) == ERROR_SUCCESS;
 }
 }  // namespace
 
-bool KeepAfterBoot(const std::string& Path) {
+bool KeepAfterBoot(const std::string& Path, std::vector<std::string>* Withdrawn) {
   TKeptPaths kept(Path);
-  if (GetWindowsVerType() == wvWin95) return WithdrawWininit(kept);
+  if (Withdrawn) Withdrawn->clear();
+  auto ending = [&](bool Result) {
+    if (Withdrawn) *Withdrawn = kept.Matched();
+    return Result;
+  };
+  if (GetWindowsVerType() == wvWin95) return ending(WithdrawWininit(kept));
   TSessionManager& sm = SessionManager();
   if (!sm.Key) return true;
   FILETIME changed{};
   const bool dated = LastChange(sm.Key, changed);
   if (dated && sm.Clear && CompareFileTime(&changed, &sm.Changed) == 0) return true;
-  // Newer systems keep a second list beside the first.
   bool withdrawn = true;
   int others = 0;
-  for (const wchar_t* value : {L"PendingFileRenameOperations", L"PendingFileRenameOperations2"})
+  for (const wchar_t* value : PendingValues)
     if (!WithdrawPending(sm.Key, sm.CanWrite, value, kept, others)) withdrawn = false;
   sm.Clear = withdrawn && others == 0 && LastChange(sm.Key, sm.Changed);
-  return withdrawn;
+  return ending(withdrawn);
+}
+
+namespace {
+// WININIT.INI's [RENAME] lines, "Target=Source" ("Nul" as Target deletes).
+std::vector<TPendingRename> WininitRenames() {
+  std::vector<TPendingRename> renames;
+  const std::string ini = DirectoryWBS(WindowsDir) + "WININIT.INI";
+  if (!FileExists(ini)) return renames;
+  try {
+    TStringList lines;
+    lines.LoadFromFile(ini);
+    bool inRename = false;
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::string line = Trim(lines[i]);
+      const size_t eq = line.find('=');
+      if (!line.empty() && line[0] == '[') {
+        inRename = SameText(line, "[RENAME]");
+      } else if (inRename && eq != std::string::npos) {
+        const std::string target = Trim(line.substr(0, eq));
+        renames.push_back({Trim(line.substr(eq + 1)), SameText(target, "Nul") ? std::string() : target});
+      }
+    }
+  } catch (const Exception&) {
+  }
+  return renames;
+}
+}  // namespace
+
+std::vector<TPendingRename> PendingBootRenames() {
+  if (GetWindowsVerType() == wvWin95) return WininitRenames();
+  std::vector<TPendingRename> renames;
+  TSessionManager& sm = SessionManager();
+  if (!sm.Key) return renames;
+  for (const wchar_t* value : PendingValues) {
+    std::vector<std::wstring> items;
+    ReadPendingList(sm.Key, value, items);
+    for (size_t i = 0; i < items.size(); i += 2)
+      renames.push_back({DosPath(items[i]), items[i + 1].empty() ? std::string() : DosPath(items[i + 1])});
+  }
+  return renames;
 }

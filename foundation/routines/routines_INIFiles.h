@@ -2,6 +2,7 @@
 // withdrawing such a removal).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "classlib/Classes.h"
 
@@ -28,4 +29,18 @@ bool RemoveFolderAfterBoot(const std::string& Dir);
 // that puts a file in place wants it and its folders kept, whatever an
 // uninstall scheduled before. A pending rename that has a target (a
 // replacement) stays. Raises nothing; true when no such deletion stays.
-bool KeepAfterBoot(const std::string& Path);
+// Withdrawn, when given, gets the paths whose deletion was taken back: Path
+// or a folder above it, each as Path spells it.
+bool KeepAfterBoot(const std::string& Path, std::vector<std::string>* Withdrawn = nullptr);
+
+// One rename that waits for the next restart: Source goes to Target, or is
+// deleted when Target is empty. Paths as the user knows them (a short form
+// stays short).
+struct TPendingRename {
+  std::string Source, Target;
+};
+// Every rename and deletion that waits for the next restart, in the order
+// the restart takes them: the system's delayed moves on the Windows NT
+// family, WININIT.INI's [RENAME] lines on the Windows 95 family. None when
+// they cannot be read.
+std::vector<TPendingRename> PendingBootRenames();

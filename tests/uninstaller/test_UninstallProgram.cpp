@@ -378,19 +378,25 @@ TEST_F(UninstallProgram, AProductNoLongerInstalledIsSaidSo) {
 
 TEST_F(UninstallProgram, ClosedWithoutStartItSaysWhyAndEndsWithItsCode) {
   // A setup of the product as it leaves its key and the record while it
-  // waits for the restart, and as it leaves them once that is over.
+  // waits for the restart, and as it leaves them once that is over. Only its
+  // own continuation, whose program is there to start, holds the uninstall:
+  // jobs that no continuation will run (its run after the restart could not
+  // start, or was killed), and a continuation that no setup key names as the
+  // product's, do not.
   const std::string setupKey = "\\SOFTWARE\\Quillant\\Install\\Install7";
   const std::string setup = FRoot + "\\work\\Quillant20.exe";
+  ForceDirectories(ExtractFileDir(setup));
+  WriteFileText(setup, "x");
   const struct {
     const char* Name;
     bool Named, Jobs, Continuation, KeyGone;
     long Code;
   } rows[] = {
       {"no setup named", false, false, false, false, uoCancelled},
-      {"its jobs wait", true, true, false, false, uoSetupWaits},
+      {"its jobs wait", true, true, false, false, uoCancelled},
       {"its restart waits", true, false, true, false, uoSetupWaits},
       // A later run of the program ended well and took the key.
-      {"its key gone", true, false, true, true, uoSetupWaits},
+      {"its key gone", true, false, true, true, uoCancelled},
       {"it finished", true, false, false, false, uoCancelled},
   };
   const std::string app = File("app.txt");

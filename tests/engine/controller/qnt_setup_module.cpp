@@ -13,6 +13,7 @@
 #include "engine/cmp_TInstall.h"
 #include "engine/cmp_TInstallShellLink.h"
 #include "engine/cmp_TUninstallEXE.h"
+#include "foundation/routines/routines_StopPoint.h"
 #include "setup/SetupMain.h"
 #ifdef QNT_SETUP_WITH_WELCOME
 #include "wizard/dlgcmp_TWelcomeDlg.h"
@@ -43,12 +44,32 @@ bool RecordRestart() {
 }
 
 // QNT_CANCEL_AT names a file component: the run is cancelled as the user
-// cancels it, as that file's install begins.
+// cancels it, as that file's install begins. Any other component of the
+// tree: as its install begins.
 void CancelAtTheNamedFile(TComponent* Module) {
   const char* name = std::getenv("QNT_CANCEL_AT");
   if (!name) return;
   if (auto* file = dynamic_cast<TCustomInstallFile*>(Module->FindComponent(name)))
     file->SetOnBeforeInstall([](TInstallObject*) { throw EAIUserAbort(); });
+  else if (auto* other = dynamic_cast<TInstallContainer*>(Module->FindComponent(name)))
+    other->SetOnBeforeProcess([](TInstallContainer*) { throw EAIUserAbort(); });
+}
+
+// QNT_STOP_AT names a component of the tree: the process ends as its
+// install begins, as a kill would end it.
+void StopAtTheNamedComponent(TComponent* Module) {
+  const char* name = std::getenv("QNT_STOP_AT");
+  if (!name) return;
+  if (auto* c = dynamic_cast<TInstallContainer*>(Module->FindComponent(name)))
+    c->SetOnBeforeProcess([](TInstallContainer* C) { StopPoint(C->Name().c_str()); });
+}
+
+// QNT_DEST_DIR replaces the controller's folder below the program files
+// folder: two products then share a maker's folder.
+void PlaceInTheNamedFolder(TComponent* Module) {
+  const char* dir = std::getenv("QNT_DEST_DIR");
+  if (!dir) return;
+  if (auto* c = dynamic_cast<TInstallContainer*>(Module->FindComponent("Install1"))) c->SetDestDir(dir);
 }
 
 // QNT_UNCOUNTED names a file component installed without counting it among
@@ -66,6 +87,8 @@ int main() {
   return SetupMain("Quillant Test Product", [] {
     auto* module = new TSetupModule(Application);
     CancelAtTheNamedFile(module);
+    StopAtTheNamedComponent(module);
+    PlaceInTheNamedFolder(module);
     UncountTheNamedFile(module);
   });
 }
