@@ -148,8 +148,9 @@ long long HighestEntry(TRegistry& Reg, const std::string& Prefix) {
 // The next value number of a partition whose key Reg has open: its count
 // plus one. False when the count is there but is no number (a string that
 // does not convert, or a value of another type that another tool wrote): the
-// partition is passed over. A number beyond MaxListEntry refuses the record. A count is a short string, so one query with a
-// small buffer reads it whole; a longer one is read the ordinary way.
+// partition is passed over. A number beyond MaxListEntry refuses the
+// record. A count is a short string, so one query with a small buffer reads
+// it whole; a longer one is read the ordinary way.
 bool NextEntry(const TRegistry& Reg, long long& N) {
   long long count = 0;
   try {

@@ -30,8 +30,7 @@ bool IsDriveLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 
 }  // namespace
 
 bool IsCanonicalPath(const std::string& Path) {
-  if (Path.size() > 3 && IsDriveLetter(Path[0]) && Path[1] == ':' && Path[2] == '\\')
-    return PlainNames(Path.substr(3));
+  if (Path.size() > 3 && IsDriveLetter(Path[0]) && Path[1] == ':' && Path[2] == '\\') return PlainNames(Path.substr(3));
   // \\server\share\names: the server and the share are names too, which
   // keeps out the prefixes "\\?\" and "\\.\".
   if (Path.size() < 3 || Path.compare(0, 2, "\\\\") != 0) return false;

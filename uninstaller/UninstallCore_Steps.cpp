@@ -165,8 +165,7 @@ bool TUninstaller::RaisedCount(const std::string& Path) {
 void TUninstaller::Disown(const std::string& Path, const std::function<void()>& ListingGoes) {
   auto it = FMade.Counted.find(ComparablePath(Path));
   if (it != FMade.Counted.end()) {
-    for (const auto& name : it->second)
-      DeleteIdent(hkLocalMachine, FUninstallKey + "\\" + UninstallCountedList, name);
+    for (const auto& name : it->second) DeleteIdent(hkLocalMachine, FUninstallKey + "\\" + UninstallCountedList, name);
     FMade.Counted.erase(it);
   }
   // In a record of an earlier setup, the file's listing is what says so.

@@ -438,8 +438,8 @@ TEST_F(UninstallProgram, AnEntryThatIsNotTextIsPassedOverAndNamed) {
   WriteRVInteger(hkLocalMachine, Key("Files"), "File2", 5);
   // The run finishes; the closing message names the product and the value,
   // and a script sees that what it named may remain.
-  std::vector<std::string> texts =
-      Uninstall(UninstallString(), Product, [](const std::string&) { return IDOK; }, uoFilesLeft);
+  std::vector<std::string> texts = Uninstall(
+      UninstallString(), Product, [](const std::string&) { return IDOK; }, uoFilesLeft);
   EXPECT_EQ(texts, (std::vector<std::string>{RestartMessage(Product) + "\n\nThese entries of the record of " + Product +
                                              " hold no text and were passed over; what they named may remain:\n"
                                              "Files\\File2"}));

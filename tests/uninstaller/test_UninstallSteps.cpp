@@ -541,10 +541,9 @@ TEST_F(UninstallSteps, RunTakesEveryStepThenTheRecordAndItsOwnFile) {
   // nothing of it can stay, and the removal succeeds.
   EXPECT_TRUE(U->Run(own));
   EXPECT_EQ(U->Outcome(), uoRemoved);
-  EXPECT_EQ(events, (std::vector<std::string>{"tick 0", "show", "hide", "tick 1", "show", "hide", "tick 2",
-                                              "tick 3", "tick 4",
-                                              "Some or all of the registry keys could not be removed", "tick 5",
-                                              FProduct + " has finished removing itself"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"tick 0", "show", "hide", "tick 1", "show", "hide", "tick 2", "tick 3",
+                                              "tick 4", "Some or all of the registry keys could not be removed",
+                                              "tick 5", FProduct + " has finished removing itself"}));
   EXPECT_FALSE(KeyExists(hkLocalMachine, Record()));
   EXPECT_FALSE(FileExists(own));
 }
@@ -567,9 +566,9 @@ TEST_F(UninstallSteps, RunPassesOverAnEntryThatIsNotTextAndNamesIt) {
     EXPECT_FALSE(FileExists(a));
     EXPECT_FALSE(KeyExists(hkLocalMachine, Record()));
     EXPECT_FALSE(FileExists(own));
-    EXPECT_EQ(messages, (std::vector<std::string>{FProduct + " has finished removing itself\n\nThese entries of the record of " +
-                                                  FProduct + " hold no text and were passed over; what they named may remain:\n" +
-                                                  list + "\\File2"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            FProduct + " has finished removing itself\n\nThese entries of the record of " + FProduct +
+                            " hold no text and were passed over; what they named may remain:\n" + list + "\\File2"}));
   }
 }
 
