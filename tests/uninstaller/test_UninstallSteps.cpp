@@ -182,6 +182,8 @@ TEST_F(UninstallSteps, HelpRegistrationsGoWithTheirFiles) {
     if (row.Listed) WriteList("Help", {file});
     TUninstaller(FProduct).RemoveFiles();
     EXPECT_EQ(ValueExists(hkLocalMachine, HelpKey, name), !row.Gone);
+    // Listed while its file stays, and no longer once it is gone.
+    EXPECT_EQ(ValueExists(hkLocalMachine, Record("Help"), "File1"), row.Listed && FileExists(file));
     DeleteIdent(hkLocalMachine, HelpKey, name);
     DeleteIdent(hkLocalMachine, SharedDLLsKey, file);
     DeleteKey(hkLocalMachine, Record());
@@ -758,6 +760,11 @@ TEST_F(UninstallSteps, OnlyFoldersTheSetupMadeGoAndNeverALink) {
     if (row.ParentIsLink) {
       EXPECT_NE(GetFileAttributesW(Widen(parent).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     }
+    // The list keeps the folders made that stay, and only those.
+    for (size_t i = 0; i < made.size(); ++i)
+      EXPECT_EQ(ValueExists(hkLocalMachine, Record("Folders"), "Folder" + std::to_string(i + 1)),
+                DirectoryExists(made[i]))
+          << made[i];
     DeleteKey(hkLocalMachine, Record());
     RemoveFolderLink(parent);
     RemoveTree(under);
