@@ -468,7 +468,9 @@ void WriteUninstallActiveXEntry(const std::string& RegKey, const std::string& Fu
 // Makes the record key RegKey when it is missing, with its form; one that is
 // there keeps its own. Every writer of the record calls it first.
 void OpenUninstallRecord(const std::string& RegKey);
-// Whether the product's record lists FullPath as a file whose count it raised.
+// Whether the product's record lists FullPath as a file whose count it
+// raised: in its Counted list, or, in a record that an earlier setup began
+// (without the form), among its files.
 bool UninstallRecordCounted(const std::string& RegKey, const std::string& FullPath);
 void WriteUninstallCountedEntry(const std::string& RegKey, const std::string& FullPath);
 void WriteUninstallHelpEntry(const std::string& RegKey, const std::string& FullPath);

@@ -305,7 +305,8 @@ bool TCustomInstallFile::UpdateDLLCount() {
   // A product counts a file once, however often it is installed, and the
   // one uninstall lowers the count once. What decides is whether it raised
   // the count before, as its record says: not whether it listed the file
-  // (an earlier version may have installed it without counting it).
+  // (an earlier version may have installed it without counting it), unless
+  // the record is one an earlier setup began, which says so by listing it.
   const bool counted = MainInstall && UninstallRecordCounted(ProductRecordKey(), longName);
   int32_t count = 0;
   bool binary = false;

@@ -118,6 +118,19 @@ bool ValueThere(const TRegistry& Reg, const std::string& Name) {
   return RegQueryValueExW(Reg.CurrentKey(), Widen(Name).c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+// The highest number a list of the record counts to: far beyond what a key
+// can hold, yet far enough from the end of the numbers that one more is
+// still a number.
+constexpr long long MaxListEntry = 2147483647;
+
+// A count or a value number beyond MaxListEntry: another program or a
+// damaged registry wrote it, and counting on from it would overflow.
+[[noreturn]] void RefuseNumber(const std::string& Key, const std::string& Ident, long long N) {
+  throw EIRCannotWriteValue(
+      "The uninstall record is damaged: it numbers its entries beyond what it can hold. Key: %s Ident: %s Value %s",
+      {Key, Ident, IntToStr(N)});
+}
+
 // The highest n of the values "<Prefix><n>" of the open key; 0 when none.
 long long HighestEntry(TRegistry& Reg, const std::string& Prefix) {
   TStringList names;
@@ -137,11 +150,12 @@ long long HighestEntry(TRegistry& Reg, const std::string& Prefix) {
 // The next value number of a partition whose key Reg has open: its count
 // plus one. False when the count is there but is no number (a string that
 // does not convert, or a value of another type that another tool wrote): the
-// partition is passed over. A count is a short string, so one query with a
-// small buffer reads it whole; a longer one is read the ordinary way.
+// partition is passed over. A number beyond MaxListEntry refuses the
+// record. A count is a short string, so one query with a small buffer reads
+// it whole; a longer one is read the ordinary way.
 bool NextEntry(const TRegistry& Reg, long long& N) {
+  long long count = 0;
   try {
-    long long count = 0;
     wchar_t buf[32];
     DWORD type = 0, size = sizeof buf;
     const LONG rc = RegQueryValueExW(Reg.CurrentKey(), L"Entries", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
@@ -158,11 +172,12 @@ bool NextEntry(const TRegistry& Reg, long long& N) {
       }
       if (!TryStrToInt(text, count) || count < 0) return false;
     }
-    N = count + 1;
-    return true;
   } catch (const Exception&) {
     return false;
   }
+  if (count >= MaxListEntry) RefuseNumber(Reg.CurrentPath(), "Entries", count);
+  N = count + 1;
+  return true;
 }
 
 // Writes Value as the next numbered value "<Prefix><n>" of the list Key and
@@ -179,7 +194,11 @@ bool AppendEntry(const std::string& Key, const std::string& Value, std::string* 
   if (!reg.OpenKey(Key, true)) return false;
   long long n = 0;
   if (!NextEntry(reg, n)) return false;
-  if (ValueThere(reg, Prefix + IntToStr(n))) n = HighestEntry(reg, Prefix) + 1;
+  if (ValueThere(reg, Prefix + IntToStr(n))) {
+    const long long highest = HighestEntry(reg, Prefix);
+    if (highest >= MaxListEntry) RefuseNumber(Key, Prefix + IntToStr(highest), highest);
+    n = highest + 1;
+  }
   try {
     reg.WriteString(Prefix + IntToStr(n), Value);
   } catch (const ERegistryException&) {
@@ -228,7 +247,12 @@ void OpenUninstallRecord(const std::string& RegKey) {
 }
 
 bool UninstallRecordCounted(const std::string& RegKey, const std::string& FullPath) {
-  return ListHolds(DirectoryWBS(RegKey) + UninstallCountedList, FullPath);
+  if (ListHolds(DirectoryWBS(RegKey) + UninstallCountedList, FullPath)) return true;
+  // An earlier setup, which began a record without the form, raised the
+  // count of every counted file it listed and wrote no Counted list: there,
+  // listed means counted.
+  return StrToIntDef(GetRVStr(hkLocalMachine, RegKey, UninstallRecordFormName, ""), 0) < UninstallRecordForm &&
+         UninstallRecordLists(RegKey, FullPath);
 }
 
 void WriteUninstallCountedEntry(const std::string& RegKey, const std::string& FullPath) {

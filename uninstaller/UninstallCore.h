@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +65,15 @@ std::string ParentFolder(const std::string& Path);
 // The text in the OEM code page, as the database engine takes names.
 std::string StrToOem(const std::string& S);
 
+// Whether Path is a full path in the one form that names its file or folder
+// plainly: a drive letter and a colon, or a server and a share, then names
+// separated by single backslashes, none of them "." or "..", none ending in
+// a dot or a blank, none holding a character that a name cannot hold; no
+// prefix such as "\\?\", no trailing backslash, and not a root. Another
+// spelling of a folder could pass every comparison with the folders that
+// are kept and still name one of them.
+bool IsCanonicalPath(const std::string& Path);
+
 // The product name the uninstaller was started for: the arguments after the
 // program's path, joined by single blanks. The system starts an
 // UninstallString as it stands, so the line may begin with the program's own
@@ -96,12 +106,14 @@ enum TUninstallStep { usAliases, usActiveX, usFiles, usINIFiles, usBDE, usRegist
 // other than 0 and 1 are those other uninstallers give the same outcomes.
 enum TUninstallOutcome : int {
   // Nothing of the product stays but the uninstaller, which goes at the
-  // restart (with its folder when that is left empty).
+  // restart (with its folder when that is left empty). What is not the
+  // product's (the user's own files, which keep its folder) stays, and the
+  // closing message names it.
   uoRemoved = 0,
   // Something of the product stays in place: a file that could neither go
-  // nor be scheduled for the restart, a registry record that could not be
-  // read, the product's folder still holding files, or an error ended the
-  // removal halfway.
+  // nor be scheduled for the restart, a registry key or value that the
+  // record names, what an entry of the record that was no text named, or
+  // an error ended the removal halfway.
   uoFilesLeft = 1,
   // A setup of the product must finish after the restart first; nothing
   // was removed (ERROR_FAIL_NOACTION_REBOOT).
@@ -205,8 +217,15 @@ public:
 
 private:
   // The shared-file rule: true when the file is to be removed. Path may come
-  // back as the short form under which its count was found.
-  bool SharedFileGoes(std::string& Path);
+  // back as the short form under which its count was found. Before the
+  // product's count is lowered, the record stops saying that the product
+  // raised it (ListingGoes takes the file's entry off a record of an
+  // earlier setup, where the entry says so).
+  bool SharedFileGoes(std::string& Path, const std::function<void()>& ListingGoes);
+  void Disown(const std::string& Path, const std::function<void()>& ListingGoes);
+  // The text of the value Name of the record's list List (Reg open on it);
+  // false for data of another type, which the closing message names.
+  bool ReadEntry(TRegistry& Reg, const std::string& List, const std::string& Name, std::string& Text);
   void SetProgress(int Index, int Count);
   // False when the folder stays (one it may not remove, not empty, or gone).
   bool RemoveFolder(const std::string& Dir);
@@ -259,7 +278,9 @@ private:
     bool Complete = false;
     std::vector<std::string> Folders;
     std::set<std::string> FolderKeys;  // ComparablePath of each folder
-    std::set<std::string> Counted;     // ComparablePath of each file
+    // ComparablePath of each file, with the names of its values in Counted
+    // (a file goes off the list as its count is lowered).
+    std::map<std::string, std::vector<std::string>> Counted;
     std::vector<std::string> Help;
   };
   const TMade& Made();
@@ -288,5 +309,9 @@ private:
   std::set<std::string> FPendingKeys;
   std::string FFolderLeft;
   std::vector<std::string> FFolderHolds;
+  // Entries of the record that were no text ("Files\File2").
+  std::vector<std::string> FNotText;
+  // A registry key or value that the record names stays.
+  bool FKeysLeft = false;
   TUninstallOutcome FOutcome = uoFilesLeft;
 };

@@ -238,6 +238,9 @@ std::string TUninstaller::ClosingMessage(const std::string& OwnFile, bool OwnGon
          Listed("These files could not be deleted now and will be removed after you reboot your computer:", waiting) +
          Listed("These files could not be removed:", left) +
          Listed("The folder " + FFolderLeft + " stays, as it still holds:", FFolderHolds) +
+         Listed("These entries of the record of " + FProductName +
+                    " hold no text and were passed over; what they named may remain:",
+                FNotText) +
          (kept ? "\n\n" + FProductName +
                      " stays in the list of installed programs, so that you can run its uninstall again."
                : std::string());
@@ -299,11 +302,10 @@ bool TUninstaller::Run(const std::string& OwnFile) {
   step(usBDE, [this] { RemoveBDE(); });
   RemoveDirectories();
   const bool keysRemoved = RemoveRegistryKeys();
-  if (keysRemoved) {
-    if (OnStepDone) OnStepDone(usRegistry);
-  } else if (OnMessage) {
-    OnMessage("Some or all of the registry keys could not could not be removed");
-  }
+  if (!keysRemoved && OnMessage) OnMessage("Some or all of the registry keys could not be removed");
+  // A record that could not be read but names nothing that is there leaves
+  // nothing behind.
+  if (!FKeysLeft && OnStepDone) OnStepDone(usRegistry);
   bool ownGone = false;
   if (FNotRemoved.Count() > 0) {
     // Gone with the record, such a file would stay for good: the record, the
@@ -323,12 +325,14 @@ bool TUninstaller::Run(const std::string& OwnFile) {
   ScheduleEmptiedFolders();
   if (FNotRemoved.Count() == 0 && inProductFolder) NoteFolderLeft(OwnFile);
   if (OnMessage) OnMessage(ClosingMessage(OwnFile, ownGone));
-  FOutcome = Ending(OwnFile, keysRemoved);
+  FOutcome = Ending(OwnFile, !FKeysLeft);
   return FOutcome != uoFilesLeft;
 }
 
 TUninstallOutcome TUninstaller::Ending(const std::string& OwnFile, bool KeysRemoved) const {
-  if (!KeysRemoved || FNotRemoved.Count() > 0 || !FFolderLeft.empty()) return uoFilesLeft;
+  // The user's own files that keep the product's folder are not the
+  // product's: the closing message names them, and the removal succeeded.
+  if (!KeysRemoved || FNotRemoved.Count() > 0 || !FNotText.empty()) return uoFilesLeft;
   // The uninstaller itself is in use while it runs: only other files make
   // the restart a condition of the removal.
   const std::string own = ComparablePath(OwnFile);

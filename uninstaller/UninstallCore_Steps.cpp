@@ -14,6 +14,7 @@
 #include "foundation/routines/routines_API.h"
 #include "foundation/routines/routines_INIFiles.h"
 #include "foundation/routines/routines_ProductLock.h"
+#include "foundation/routines/routines_StopPoint.h"
 #include "foundation/routines/routines_Strings.h"
 #include "uninstaller/UninstallCore.h"
 
@@ -61,23 +62,38 @@ void TUninstaller::SetProgress(int Index, int Count) {
 }
 
 namespace {
-// The paths a list of the record holds (its values but the count); a value
-// that is no text is passed over.
-std::vector<std::string> ListedPaths(const std::string& Key) {
-  std::vector<std::string> paths;
+// The values of a list of the record (all but its count), each name with
+// the path it holds; a value that is no text, or blank, is passed over.
+std::vector<std::pair<std::string, std::string>> ListedValues(const std::string& Key) {
+  std::vector<std::pair<std::string, std::string>> values;
   TRegistry reg(KEY_READ);
-  if (!MachineRegistry(reg)->OpenKeyReadOnly(Key)) return paths;
+  if (!MachineRegistry(reg)->OpenKeyReadOnly(Key)) return values;
   TStringList names;
   reg.GetValueNames(&names);
   for (int i = 0; i < names.Count(); ++i) {
     if (SameText(names[i], "Entries")) continue;
     try {
       const std::string path = reg.ReadString(names[i]);
-      if (!Trim(path).empty()) paths.push_back(path);
+      if (!Trim(path).empty()) values.emplace_back(names[i], path);
     } catch (const ERegistryException&) {
     }
   }
+  return values;
+}
+
+// The paths a list of the record holds.
+std::vector<std::string> ListedPaths(const std::string& Key) {
+  std::vector<std::string> paths;
+  for (const auto& value : ListedValues(Key)) paths.push_back(value.second);
   return paths;
+}
+
+// Takes Path off the list Key (every value naming it, as Windows compares
+// paths): what the list said of it is no longer so.
+void Unlist(const std::string& Key, const std::string& Path) {
+  const std::string path = ComparablePath(Path);
+  for (const auto& [name, listed] : ListedValues(Key))
+    if (ComparablePath(listed) == path) DeleteIdent(hkLocalMachine, Key, name);
 }
 
 size_t Depth(const std::string& Dir) { return static_cast<size_t>(std::count(Dir.begin(), Dir.end(), '\\')); }
@@ -173,10 +189,13 @@ const TUninstaller::TMade& TUninstaller::Made() {
   FMade.Loaded = true;
   FMade.Complete =
       StrToIntDef(GetRVStr(hkLocalMachine, FUninstallKey, UninstallRecordFormName, ""), 0) >= UninstallRecordForm;
-  FMade.Folders = ListedPaths(FUninstallKey + "\\" + UninstallFoldersList);
+  // A folder listed in another spelling than its plain one could pass the
+  // rule that keeps the shell folders: passed over, it stays.
+  for (const auto& dir : ListedPaths(FUninstallKey + "\\" + UninstallFoldersList))
+    if (IsCanonicalPath(dir)) FMade.Folders.push_back(dir);
   for (const auto& dir : FMade.Folders) FMade.FolderKeys.insert(ComparablePath(dir));
-  for (const auto& file : ListedPaths(FUninstallKey + "\\" + UninstallCountedList))
-    FMade.Counted.insert(ComparablePath(file));
+  for (const auto& [name, file] : ListedValues(FUninstallKey + "\\" + UninstallCountedList))
+    FMade.Counted[ComparablePath(file)].push_back(name);
   FMade.Help = ListedPaths(FUninstallKey + "\\" + UninstallHelpList);
   return FMade;
 }
@@ -187,7 +206,18 @@ bool TUninstaller::RaisedCount(const std::string& Path) {
   return !Made().Complete || Made().Counted.count(ComparablePath(Path)) > 0;
 }
 
-bool TUninstaller::SharedFileGoes(std::string& Path) {
+void TUninstaller::Disown(const std::string& Path, const std::function<void()>& ListingGoes) {
+  auto it = FMade.Counted.find(ComparablePath(Path));
+  if (it != FMade.Counted.end()) {
+    for (const auto& name : it->second) DeleteIdent(hkLocalMachine, FUninstallKey + "\\" + UninstallCountedList, name);
+    FMade.Counted.erase(it);
+  }
+  // In a record of an earlier setup, the file's listing is what says so.
+  if (!Made().Complete) ListingGoes();
+}
+
+bool TUninstaller::SharedFileGoes(std::string& Path, const std::function<void()>& ListingGoes) {
+  const std::string recorded = Path;
   const bool ours = RaisedCount(Path);
   // A path without a short form (the file is gone) must not look up the
   // key's unnamed value.
@@ -201,12 +231,20 @@ bool TUninstaller::SharedFileGoes(std::string& Path) {
   if (count == NoSharedCount) return true;
   // Counted by other products only: the file is theirs too, and stays.
   if (!ours && count > 0) return false;
+  // The record stops saying that the product raised the count just before
+  // the count is lowered: stopped in between, a run leaves a count too high,
+  // never a record that lowers it again (and takes the file from another
+  // product) or keeps a setup from raising it again.
   if (--count > 0) {
+    Disown(recorded, ListingGoes);
     WriteRVInteger(hkLocalMachine, SharedDLLsKey, Path, static_cast<int32_t>(count));
+    StopPoint("UninstallCountLowered");
     return false;
   }
   if (!OnConfirm || !OnConfirm(Path)) return false;
+  Disown(recorded, ListingGoes);
   DeleteIdent(hkLocalMachine, SharedDLLsKey, Path);
+  StopPoint("UninstallCountLowered");
   return true;
 }
 
@@ -221,6 +259,8 @@ void TUninstaller::RemoveLeftoversBeside(const std::vector<std::string>& Paths) 
 }
 
 bool TUninstaller::MayRemoveFolder(const std::string& Dir) {
+  // Only the plain form is compared with the folders that are kept.
+  if (!IsCanonicalPath(Dir)) return false;
   const DWORD attrs = GetFileAttributesW(Widen(Dir).c_str());
   // Removing a junction or a symbolic link breaks whatever lies behind it
   // (and some systems remove the emptied target instead).
@@ -259,6 +299,7 @@ void TUninstaller::RemoveHelp() {
     const std::string folder = GetRVStr(hkLocalMachine, HelpKey, name, "");
     if (!Trim(folder).empty() && ComparablePath(folder) == ComparablePath(ExtractFileDir(file)))
       DeleteIdent(hkLocalMachine, HelpKey, name);
+    Unlist(FUninstallKey + "\\" + UninstallHelpList, file);
   }
 }
 
@@ -292,6 +333,18 @@ void TUninstaller::RemoveAliases() {
   FreeLibrary(lib);
 }
 
+bool TUninstaller::ReadEntry(TRegistry& Reg, const std::string& List, const std::string& Name, std::string& Text) {
+  try {
+    Text = Reg.ReadString(Name);
+    return true;
+  } catch (const ERegistryException&) {
+    // Passed over as the lists are, so that the removal can finish; the
+    // closing message names it.
+    FNotText.push_back(List + "\\" + Name);
+    return false;
+  }
+}
+
 void TUninstaller::RemoveActiveX() {
   std::string key = FUninstallKey + "\\ActiveX";
   {
@@ -303,21 +356,25 @@ void TUninstaller::RemoveActiveX() {
     std::vector<std::string> recorded;
     for (int i = 0; i < names.Count(); ++i) {
       SetProgress(i, names.Count());
-      // Data of another type than text ends the removal here.
-      std::string text = reg.ReadString(names[i]);
+      std::string text;
+      if (!ReadEntry(reg, "ActiveX", names[i], text)) continue;
       std::string path = srExtract(text, 1, ';');
       std::string kind = srExtract(text, 2, ';');
       recorded.push_back(path);
-      if (!SharedFileGoes(path) || Trim(path).empty()) continue;
-      if (kind == "0")
-        UnregisterActiveX_DLLStyle(path);
-      else if (kind == "1")
-        UnregisterActiveX_EXEStyle(path);
-      AddDir(path);
-      // A program server just started to unregister itself may still hold
-      // its file; it then goes at the next restart.
-      if (FileExists(path)) DeleteOwned(path);
-      FGone.push_back(recorded.back());
+      const int left = FNotRemoved.Count();
+      auto listing = [&] { reg.DeleteValue(names[i]); };
+      if (SharedFileGoes(path, listing) && !Trim(path).empty()) {
+        if (kind == "0")
+          UnregisterActiveX_DLLStyle(path);
+        else if (kind == "1")
+          UnregisterActiveX_EXEStyle(path);
+        AddDir(path);
+        // A program server just started to unregister itself may still hold
+        // its file; it then goes at the next restart.
+        if (FileExists(path)) DeleteOwned(path);
+        FGone.push_back(recorded.back());
+      }
+      if (FNotRemoved.Count() == left) listing();
     }
     RemoveLeftoversBeside(recorded);
   }
@@ -336,14 +393,22 @@ void TUninstaller::RemoveFiles() {
       std::vector<std::string> recorded;
       for (int i = 0; i < names.Count(); ++i) {
         SetProgress(i, names.Count());
-        std::string path = reg.ReadString(names[i]);
+        std::string path;
+        if (!ReadEntry(reg, UninstallFilesPartition(part), names[i], path)) continue;
         recorded.push_back(path);
-        if (!SharedFileGoes(path) || Trim(path).empty()) continue;
-        // Also when the file is gone (a run stopped after removing it): its
-        // folder may be left empty.
-        AddDir(path);
-        if (FileExists(path)) DeleteOwned(path);
-        FGone.push_back(recorded.back());
+        const int left = FNotRemoved.Count();
+        auto listing = [&] { reg.DeleteValue(names[i]); };
+        if (SharedFileGoes(path, listing) && !Trim(path).empty()) {
+          // Also when the file is gone (a run stopped after removing it): its
+          // folder may be left empty.
+          AddDir(path);
+          if (FileExists(path)) DeleteOwned(path);
+          FGone.push_back(recorded.back());
+        }
+        // Each entry goes once its file is gone (or goes at the restart, or
+        // stays for another product): a run stopped halfway leaves listed
+        // only what it did not reach.
+        if (FNotRemoved.Count() == left) listing();
       }
       RemoveLeftoversBeside(recorded);
     }
@@ -432,8 +497,14 @@ void TUninstaller::RemoveBDE() {
   }
   long long uses = StrToIntDef(GetRVStr(hkLocalMachine, EngineKey, "UseCount", "0"), 0);
   std::string config = GetRVStr(hkLocalMachine, EngineKey, "CONFIGFILE01", "");
-  if (uses - entries > 0) {
-    WriteRVStr(hkLocalMachine, EngineKey, "UseCount", IntToStr(uses - entries));
+  // A count below 0 takes nothing (and no number overflows).
+  const long long left = entries <= 0 ? uses : uses > entries ? uses - entries : 0;
+  // The record stops saying that the product uses the engine before its
+  // uses are lowered: a run stopped in between, or one that keeps the
+  // entry, is never followed by a second lowering.
+  DeleteIdent(hkLocalMachine, bdeKey, "Entries");
+  if (left > 0) {
+    WriteRVStr(hkLocalMachine, EngineKey, "UseCount", IntToStr(left));
     return;
   }
   // No product uses the engine any more.
@@ -462,7 +533,8 @@ void TUninstaller::RemoveDirectories() {
   for (int i = 0; i < FDirList.Count(); ++i) dirs.push_back(FDirList[i]);
   std::stable_sort(dirs.begin(), dirs.end(),
                    [](const std::string& A, const std::string& B) { return Depth(A) > Depth(B); });
-  for (const auto& dir : dirs) RemoveFolder(dir);
+  for (const auto& dir : dirs)
+    if (RemoveFolder(dir)) Unlist(FUninstallKey + "\\" + UninstallFoldersList, dir);
   HandOverFolders();
 }
 
@@ -495,6 +567,66 @@ bool TUninstaller::OwnReplacementsPending() const {
   return false;
 }
 
+namespace {
+// One record of RegistryKeys as read.
+struct TKeyRecord {
+  std::string Key;
+  TRootKeys Root = hkLocalMachine;
+  // Key and Root read, the root one of the six, the path not blank (a blank
+  // path names the root itself: a damaged record must not delete values at
+  // a hive's top).
+  bool Named = false;
+  // Named, and the values to delete read (none without Entries).
+  bool Read = false;
+  std::vector<std::string> Values;
+};
+
+TKeyRecord ReadKeyRecord(const std::string& RecordKey) {
+  TKeyRecord rec;
+  TRegistry reg(KEY_READ);
+  if (!MachineRegistry(reg)->OpenKeyReadOnly(RecordKey) || !reg.ValueExists("Key") || !reg.ValueExists("Root"))
+    return rec;
+  int32_t root = -1;
+  try {
+    rec.Key = reg.ReadString("Key");
+    root = reg.ReadInteger("Root");
+  } catch (const ERegistryException&) {
+    return rec;
+  }
+  if (root < hkClassesRoot || root > hkUsers || Trim(rec.Key).find_first_not_of('\\') == std::string::npos) return rec;
+  rec.Root = static_cast<TRootKeys>(root);
+  rec.Named = true;
+  if (reg.KeyExists(RecordKey + "\\Entries")) {
+    if (!reg.OpenKeyReadOnly(RecordKey + "\\Entries")) return rec;
+    TStringList values;
+    reg.GetValueNames(&values);
+    for (int v = 0; v < values.Count(); ++v) rec.Values.push_back(values[v]);
+  }
+  rec.Read = true;
+  return rec;
+}
+
+// Deletes the values the record names from its key, then the key when
+// nothing is left in it. True when something the record names stays: a
+// value that could not be deleted, or a key whose values could not be read.
+bool RemoveRecordedKey(const TKeyRecord& Rec) {
+  TRegistry reg;
+  SetTheRoot(&reg, Rec.Root);
+  if (!reg.OpenKey(Rec.Key, false)) return (!Rec.Read || !Rec.Values.empty()) && reg.KeyExists(Rec.Key);
+  if (!Rec.Read) return true;
+  bool stays = false;
+  for (const auto& value : Rec.Values)
+    if (!reg.DeleteValue(value) && reg.ValueExists(value)) stays = true;
+  TStringList left;
+  reg.GetValueNames(&left);
+  if (left.Count() == 0 && !reg.HasSubKeys()) {
+    reg.CloseKey();
+    reg.DeleteKey(Rec.Key);
+  }
+  return stays;
+}
+}  // namespace
+
 bool TUninstaller::RemoveRegistryKeys() {
   std::string base = FUninstallKey + "\\RegistryKeys";
   bool result = true;
@@ -505,47 +637,10 @@ bool TUninstaller::RemoveRegistryKeys() {
     reg.GetKeyNames(&records);
   }
   for (int r = 0; r < records.Count(); ++r) {
-    std::string recordKey = base + "\\" + records[r];
-    std::string key;
-    int32_t root = -1;
-    TStringList values;
-    {
-      TRegistry reg(KEY_READ);
-      if (!MachineRegistry(reg)->OpenKeyReadOnly(recordKey) || !reg.ValueExists("Key") ||
-          !reg.ValueExists("Root")) {
-        result = false;
-        continue;
-      }
-      try {
-        key = reg.ReadString("Key");
-        root = reg.ReadInteger("Root");
-      } catch (const ERegistryException&) {
-        result = false;
-        continue;
-      }
-      // A blank path names the root itself: a damaged record must not delete values at a hive's top.
-      if (root < hkClassesRoot || root > hkUsers || Trim(key).find_first_not_of('\\') == std::string::npos) {
-        result = false;
-        continue;
-      }
-      if (reg.KeyExists(recordKey + "\\Entries")) {
-        if (!reg.OpenKeyReadOnly(recordKey + "\\Entries")) {
-          result = false;
-          continue;
-        }
-        reg.GetValueNames(&values);
-      }
-    }
-    TRegistry reg;
-    SetTheRoot(&reg, static_cast<TRootKeys>(root));
-    if (!reg.OpenKey(key, false)) continue;
-    for (int v = 0; v < values.Count(); ++v) reg.DeleteValue(values[v]);
-    TStringList left;
-    reg.GetValueNames(&left);
-    if (left.Count() == 0 && !reg.HasSubKeys()) {
-      reg.CloseKey();
-      reg.DeleteKey(key);
-    }
+    const TKeyRecord rec = ReadKeyRecord(base + "\\" + records[r]);
+    if (!rec.Read) result = false;
+    // A record that names no key leaves nothing that can be found.
+    if (rec.Named && RemoveRecordedKey(rec)) FKeysLeft = true;
   }
   DeleteKey(hkLocalMachine, base);
   return result;

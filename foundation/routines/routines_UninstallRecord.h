@@ -14,10 +14,13 @@ inline std::string UninstallFilesPartition(int J) { return J == 0 ? "Files" : "F
 // "Entries" count and numbered values, each path listed once: "Folders"
 // ("Folder<n>": the folders the setup created, parents first), "Counted"
 // ("File<n>": the files whose SharedDLLs count the product raised) and
-// "Help" ("File<n>": the files it registered as help). The record's value
+// "Help" ("File<n>": the files it registered as help); the uninstaller
+// takes each value off in the step that undoes what it stands for, so that
+// a run stopped anywhere leaves the record true. The record's value
 // "RecordForm", "2" (as text), written when a run begins the record, says
 // that these lists hold all of it; a record without it was begun by an
-// earlier setup.
+// earlier setup, which listed only files and raised the count of each
+// counted one it listed (there, listed means counted).
 inline constexpr const char* UninstallRecordFormName = "RecordForm";
 inline constexpr int UninstallRecordForm = 2;
 inline constexpr const char* UninstallFoldersList = "Folders";

@@ -249,7 +249,7 @@ TEST_F(UninstallProgram, FromTheUnquotedUninstallString) {
         }
         return YesUnlessKeep(Text);
       },
-      uoFilesLeft);
+      uoRemoved);
   EXPECT_EQ(listed, (std::vector<std::string>{"ActiveX/OCX components at 72", "Files at 102", "Registry entries at 133"}));
   ASSERT_EQ(bars.size(), 2u);
   for (size_t i = 0; i < bars.size(); ++i) {
@@ -261,8 +261,9 @@ TEST_F(UninstallProgram, FromTheUnquotedUninstallString) {
   }
 
   // What the user kept and a file of the user's keep the product's folder:
-  // named, and the exit code says so. A record of this form names no folder
-  // the setup made, so only the link's own folder goes, not its parents.
+  // named; nothing else of the product stays, and the removal succeeded. A
+  // record of this form names no folder the setup made, so only the link's
+  // own folder goes, not its parents.
   EXPECT_EQ(texts, (std::vector<std::string>{Question(sharedYes), Question(sharedKeep),
                                              RestartMessage(Product) + "\n\nThe folder " + FApp +
                                                  " stays, as it still holds:\n" + FApp + "\\Start Menu\n" +
@@ -437,27 +438,20 @@ TEST_F(UninstallProgram, ClosedWithoutStartItSaysWhyAndEndsWithItsCode) {
   }
 }
 
-TEST_F(UninstallProgram, AnEntryThatIsNotTextEndsTheRunAndLeavesTheRest) {
+TEST_F(UninstallProgram, AnEntryThatIsNotTextIsPassedOverAndNamed) {
   std::string plain = File("app.txt");
   WriteRecord({plain}, {});
   WriteRVInteger(hkLocalMachine, Key("Files"), "File2", 5);
-  TChildProcess p(UninstallString());
-  ASSERT_TRUE(p.Started());
-  ASSERT_TRUE(ClickForeignButton(p.Pid(), "Remove " + Product, "&Start", 30000));
-  // The error's box; then the window stays with only Close working.
-  TForeignBox box = AnswerForeignDialog(p.Pid(), [](const std::string&) { return IDOK; }, 30000);
-  EXPECT_TRUE(box.Found);
-  EXPECT_NE(box.Text.find("File2"), std::string::npos) << box.Text;
-  // The record lists files only: no step it shows was done.
-  EXPECT_EQ(TickedBoxesOf("Remove " + Product), std::vector<std::string>{});
-  EXPECT_FALSE(ClickForeignButton(p.Pid(), "Remove " + Product, "&Start", 30000));
-  EXPECT_TRUE(ClickForeignButton(p.Pid(), "Remove " + Product, "&Close", 30000));
-  // What the record still names stays: a script sees it.
-  EXPECT_EQ(p.Wait(30000), 1);
+  // The run finishes; the closing message names the product and the value,
+  // and a script sees that what it named may remain.
+  std::vector<std::string> texts = Uninstall(
+      UninstallString(), Product, [](const std::string&) { return IDOK; }, uoFilesLeft);
+  EXPECT_EQ(texts, (std::vector<std::string>{RestartMessage(Product) + "\n\nThese entries of the record of " + Product +
+                                             " hold no text and were passed over; what they named may remain:\n"
+                                             "Files\\File2"}));
   EXPECT_FALSE(FileExists(plain));
-  EXPECT_TRUE(KeyExists(hkLocalMachine, Key("Files")));
-  EXPECT_TRUE(FileExists(FOwn));
-  EXPECT_EQ(PendingRenames().find(FOwn), std::string::npos);
+  EXPECT_FALSE(KeyExists(hkLocalMachine, Key()));
+  EXPECT_NE(PendingRenames().find(FOwn), std::string::npos);
 }
 
 TEST_F(UninstallProgram, AFileThatStaysLeavesItsStepUntickedAndTheExitCodeOne) {
@@ -625,7 +619,7 @@ TEST_F(UninstallRoundTrip, TwoProductsShareALibraryAndAreRemovedOneAfterTheOther
   WriteFileText(notes, "mine");
   // The other product still uses the library: nothing is asked.
   // The closing message comes with every step ticked, and names what keeps
-  // the product's folder: it stays, and the exit code says so.
+  // the product's folder: it stays, the user's, and the removal succeeded.
   std::vector<std::string> ticked;
   std::vector<std::string> texts = Uninstall(
       UninstallString(Product), Product,
@@ -633,7 +627,7 @@ TEST_F(UninstallRoundTrip, TwoProductsShareALibraryAndAreRemovedOneAfterTheOther
         ticked = TickedBoxesOf("Remove " + Product);
         return IDOK;
       },
-      uoFilesLeft);
+      uoRemoved);
   EXPECT_EQ(texts, (std::vector<std::string>{RestartMessage(Product) + "\n\nThe folder " + Dest +
                                              " stays, as it still holds:\n" + notes}));
   EXPECT_EQ(ticked, (std::vector<std::string>{"ActiveX/OCX components", "Files", "Registry entries"}));

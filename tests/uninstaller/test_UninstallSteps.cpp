@@ -182,6 +182,8 @@ TEST_F(UninstallSteps, HelpRegistrationsGoWithTheirFiles) {
     if (row.Listed) WriteList("Help", {file});
     TUninstaller(FProduct).RemoveFiles();
     EXPECT_EQ(ValueExists(hkLocalMachine, HelpKey, name), !row.Gone);
+    // Listed while its file stays, and no longer once it is gone.
+    EXPECT_EQ(ValueExists(hkLocalMachine, Record("Help"), "File1"), row.Listed && FileExists(file));
     DeleteIdent(hkLocalMachine, HelpKey, name);
     DeleteIdent(hkLocalMachine, SharedDLLsKey, file);
     DeleteKey(hkLocalMachine, Record());
@@ -353,10 +355,16 @@ TEST_F(UninstallSteps, EngineUseCount) {
   WriteRVStr(hkLocalMachine, Record("BDE"), "Entries", "1");
   U->RemoveBDE();
   EXPECT_EQ(GetRVStr(hkLocalMachine, EngineKey, "UseCount", ""), "2");
+  // Its uses went from the record with the lowering: a second run (after a
+  // stop, or for an entry that stayed) lowers nothing.
+  EXPECT_EQ(GetRVStr(hkLocalMachine, Record("BDE"), "Entries", "none"), "none");
+  TUninstaller(FProduct).RemoveBDE();
+  EXPECT_EQ(GetRVStr(hkLocalMachine, EngineKey, "UseCount", ""), "2");
 
   // The last user: the configuration file and the engine's keys go (with
   // their subkeys), and the Borland key once nothing else is in it.
   std::string config = MakeFile("engine\\IDAPI.CFG");
+  WriteRVStr(hkLocalMachine, Record("BDE"), "Entries", "1");
   WriteRVStr(hkLocalMachine, EngineKey, "UseCount", "1");
   WriteRVStr(hkLocalMachine, EngineKey, "CONFIGFILE01", config);
   WriteRVStr(hkLocalMachine, std::string(EngineKey) + "\\Settings\\System", "LANGDRIVER", "x");
@@ -371,6 +379,7 @@ TEST_F(UninstallSteps, EngineUseCount) {
   EXPECT_TRUE(KeyExists(hkLocalMachine, Record("BDE")));  // it goes with the record
 
   DeleteKey(hkLocalMachine, "\\Software\\Borland\\Delphi");
+  WriteRVStr(hkLocalMachine, Record("BDE"), "Entries", "1");
   WriteRVStr(hkLocalMachine, EngineKey, "UseCount", "1");
   U->RemoveBDE();
   EXPECT_FALSE(KeyExists(hkLocalMachine, BorlandKey));
@@ -530,28 +539,61 @@ TEST_F(UninstallSteps, RunTakesEveryStepThenTheRecordAndItsOwnFile) {
   WriteRVStr(hkLocalMachine, Record("RegistryKeys\\bad"), "Key", "\\Software\\x");
   WriteRVInteger(hkLocalMachine, Record("RegistryKeys\\bad"), "Root", 6);
   std::string own = MakeFile("uninstall.exe");
-  // A registry record it could not read stays, unticked.
-  EXPECT_FALSE(U->Run(own));
-  EXPECT_EQ(events, (std::vector<std::string>{"tick 0", "show", "hide", "tick 1", "show", "hide", "tick 2",
-                                              "tick 3", "tick 4",
-                                              "Some or all of the registry keys could not could not be removed",
-                                              FProduct + " has finished removing itself"}));
+  // A registry record it could not read is named; as it names no root,
+  // nothing of it can stay, and the removal succeeds.
+  EXPECT_TRUE(U->Run(own));
+  EXPECT_EQ(U->Outcome(), uoRemoved);
+  EXPECT_EQ(events, (std::vector<std::string>{"tick 0", "show", "hide", "tick 1", "show", "hide", "tick 2", "tick 3",
+                                              "tick 4", "Some or all of the registry keys could not be removed",
+                                              "tick 5", FProduct + " has finished removing itself"}));
   EXPECT_FALSE(KeyExists(hkLocalMachine, Record()));
   EXPECT_FALSE(FileExists(own));
 }
 
-TEST_F(UninstallSteps, RunEndsAtAnEntryThatIsNotText) {
-  std::vector<std::string> events;
-  U->OnStepDone = [&](TUninstallStep s) { events.push_back("tick " + std::to_string(s)); };
-  U->OnShowProgress = [&](bool v) { events.push_back(v ? "show" : "hide"); };
-  std::string a = MakeFile("a.txt");
-  WriteList("Files", {a});
-  WriteRVInteger(hkLocalMachine, Record("Files"), "File2", 5);
-  std::string own = MakeFile("uninstall.exe");
-  EXPECT_THROW(U->Run(own), Exception);
-  EXPECT_EQ(events, (std::vector<std::string>{"tick 0", "show", "hide", "tick 1", "show", "hide"}));
-  EXPECT_TRUE(KeyExists(hkLocalMachine, Record("Files")));
-  EXPECT_TRUE(FileExists(own));
+// An entry that is not text (another tool's, or a damaged registry's) must
+// not keep the product from ever being removed: passed over and named, and
+// the exit code says that what it named may remain.
+TEST_F(UninstallSteps, RunPassesOverAnEntryThatIsNotTextAndNamesIt) {
+  for (const char* list : {"Files", "ActiveX"}) {
+    SCOPED_TRACE(list);
+    std::vector<std::string> messages;
+    TUninstaller u(FProduct);
+    u.OnMessage = [&](const std::string& t) { messages.push_back(t); };
+    std::string a = MakeFile("a.txt");
+    WriteList(list, {a});
+    WriteRVInteger(hkLocalMachine, Record(list), "File2", 5);
+    std::string own = MakeFile("uninstall.exe");
+    EXPECT_FALSE(u.Run(own));
+    EXPECT_EQ(u.Outcome(), uoFilesLeft);
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_FALSE(KeyExists(hkLocalMachine, Record()));
+    EXPECT_FALSE(FileExists(own));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            FProduct + " has finished removing itself\n\nThese entries of the record of " + FProduct +
+                            " hold no text and were passed over; what they named may remain:\n" + list + "\\File2"}));
+  }
+}
+
+// A folder of the Folders list written in another spelling than its plain
+// one (by another program, or a damaged registry) could name a shell folder
+// past the rule that keeps those: it stays, while the plain ones go.
+TEST_F(UninstallSteps, FoldersListedInAnotherSpellingStay) {
+  const std::string startup = ExpandStartupMenuDir();
+  ForceDirectories(startup);
+  ASSERT_EQ(GetFileCount(DirectoryWBS(startup)), 0);
+  const std::string parent = ExtractFileDir(startup), name = ExtractFileName(startup), made = FDir + "\\made";
+  for (const std::string& spelling : {startup + "\\..\\" + name, parent + "\\.\\" + name, "\\\\?\\" + startup,
+                                      parent + "\\\\" + name, startup + ".", parent + "/" + name}) {
+    SCOPED_TRACE(spelling);
+    ForceDirectories(made);
+    WriteRVStr(hkLocalMachine, Record(), "RecordForm", "2");
+    WriteList("Folders", {made, spelling}, "Folder");
+    TUninstaller(FProduct).RemoveDirectories();
+    EXPECT_FALSE(DirectoryExists(made));
+    EXPECT_TRUE(DirectoryExists(startup));
+    ForceDirectories(startup);
+    DeleteKey(hkLocalMachine, Record());
+  }
 }
 
 TEST_F(UninstallSteps, FilesInUseAreRemovedAtTheNextRestartAndNamed) {
@@ -718,6 +760,11 @@ TEST_F(UninstallSteps, OnlyFoldersTheSetupMadeGoAndNeverALink) {
     if (row.ParentIsLink) {
       EXPECT_NE(GetFileAttributesW(Widen(parent).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     }
+    // The list keeps the folders made that stay, and only those.
+    for (size_t i = 0; i < made.size(); ++i)
+      EXPECT_EQ(ValueExists(hkLocalMachine, Record("Folders"), "Folder" + std::to_string(i + 1)),
+                DirectoryExists(made[i]))
+          << made[i];
     DeleteKey(hkLocalMachine, Record());
     RemoveFolderLink(parent);
     RemoveTree(under);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
@@ -150,6 +152,46 @@ TEST(UninstallRecord, StoredCountForms) {
       EXPECT_EQ(Value(rec + "\\Files", "File" + std::to_string(i)), "C:\\App\\" + std::to_string(i));
     // Begun by an earlier setup: it keeps its form.
     EXPECT_EQ(Value(rec, "RecordForm"), "<none>");
+  }
+  DeleteKey(hkLocalMachine, rec);
+}
+
+// A count or a value number that another program or a damaged registry
+// left at the end of the numbers: the record is refused with a message,
+// and nothing is numbered past the end.
+TEST(UninstallRecord, NumbersAtTheEndOfTheRangeAreRefused) {
+  const std::string rec = UninstallKeyFor("QntRecordEndTest");
+  const std::string top = "9223372036854775807";
+  const struct {
+    const char* List;
+    const char* Count;
+    const char* Earlier;  // a value there already ("" none)
+    std::function<void()> Write;
+  } rows[] = {
+      {"Files", top.c_str(), "", [&] { WriteUninstallFileEntry(rec, "C:\\App\\N.TXT"); }},
+      {"Files", "2147483647", "", [&] { WriteUninstallFileEntry(rec, "C:\\App\\N.TXT"); }},
+      {"Files", "0", "File9223372036854775807", [&] { WriteUninstallFileEntry(rec, "C:\\App\\N.TXT"); }},
+      {"ActiveX", top.c_str(), "", [&] { WriteUninstallActiveXEntry(rec, "C:\\App\\X.OCX", false); }},
+      {"Counted", top.c_str(), "", [&] { WriteUninstallCountedEntry(rec, "C:\\App\\N.DLL"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.List) + " " + row.Count + " " + row.Earlier);
+    DeleteKey(hkLocalMachine, rec);
+    WriteRVStr(hkLocalMachine, rec + "\\" + row.List, "Entries", row.Count);
+    WriteRVStr(hkLocalMachine, rec + "\\" + row.List, "File1", "C:\\App\\1");
+    if (*row.Earlier) WriteRVStr(hkLocalMachine, rec + "\\" + row.List, row.Earlier, "C:\\App\\2");
+    try {
+      row.Write();
+      ADD_FAILURE() << "not refused";
+    } catch (const Exception& E) {
+      EXPECT_NE(E.Message.find("damaged"), std::string::npos) << E.Message;
+    }
+    TRegistry reg(KEY_READ);
+    SetTheRoot(&reg, hkLocalMachine);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(rec + "\\" + row.List));
+    TStringList names;
+    reg.GetValueNames(&names);
+    EXPECT_EQ(names.Count(), *row.Earlier ? 3 : 2);
   }
   DeleteKey(hkLocalMachine, rec);
 }

@@ -163,8 +163,11 @@ TEST_F(OneFile, SharedDLLCounts) {
   EXPECT_EQ(reg.ReadInteger(longName), 2);
   // An earlier version installed the file without counting it, and another
   // product counted it since: the version that counts it raises the count
-  // once, though the record listed the file before.
+  // once, though the record listed the file before. That version began the
+  // record with its form (the run here saw the record before, and so does
+  // not write the form again).
   DeleteKey(hkLocalMachine, RecordKey());
+  WriteRVStr(hkLocalMachine, RecordKey(), "RecordForm", "2");
   reg.DeleteValue(longName);
   FFile->SetUpdateDLLCounter(false);
   FFile->Install();
