@@ -503,15 +503,20 @@ TEST_F(WizardFiles, ASlowDownloadEndsAtOnceOnCancelAndAtTheLeastRate) {
     QlntCompress->SetAbort(false);
     CancelAnswers = {true};
     CancelAsked = 0;
-    DWORD clicked = 0;
+    DWORD shown = 0, clicked = 0;
     Run->Step(row.what, [&] { return copy->Form() && copy->Form()->Visible(); },
-             [&] {
-               EXPECT_EQ(copy->Form()->lblCopyingFile->Caption(), "pub/Web.1");
-               EXPECT_TRUE(copy->Form()->TransferProgress->Visible());
-               if (!row.cancel) return;
-               clicked = GetTickCount();
-               PageRunner::Click(copy->Form()->CancelBtn);
-             });
+              [&] {
+                EXPECT_EQ(copy->Form()->lblCopyingFile->Caption(), "pub/Web.1");
+                EXPECT_TRUE(copy->Form()->TransferProgress->Visible());
+                shown = GetTickCount();
+              });
+    // Once the server has held for a while: the client waits for data.
+    if (row.cancel)
+      Run->Step("Cancel", [&] { return GetTickCount() - shown > 500; },
+                [&] {
+                  clicked = GetTickCount();
+                  PageRunner::Click(copy->Form()->CancelBtn);
+                });
     std::string message;
     try {
       Top->DownloadRemoteFile();
