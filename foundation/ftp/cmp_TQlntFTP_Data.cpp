@@ -113,7 +113,9 @@ void TQlntFTP::AcceptDataConnection() {
 
 void TQlntFTP::BeginBound(int64_t Announced, int64_t UnsizedLimit) {
   FBound = ftpreply::TTransferBound(Announced, FMaxTransferSize, UnsizedLimit);
-  FRate = ftpreply::TRateWatch(FLeastRate, static_cast<uint32_t>(FRateWindow) * 1000u, GetTickCount());
+  // In milliseconds, within what the tick counter can measure.
+  const int64_t window = std::min<int64_t>(static_cast<int64_t>(FRateWindow) * 1000, 0x7FFFFFFF);
+  FRate = ftpreply::TRateWatch(FLeastRate, static_cast<uint32_t>(window), GetTickCount());
 }
 
 std::string TQlntFTP::PastBoundMessage() const {
