@@ -396,6 +396,8 @@ void TFTPThread::Execute() {
   } catch (...) {
     FError = "The download failed";
   }
+  // What a Cancel broke off is no failure to report.
+  if (AbortDownload) FError.clear();
   if (!Successful && !Kit->RunEXE.empty()) DeleteFileW(Widen(Kit->RunEXE).c_str());
 }
 
@@ -408,6 +410,8 @@ void TFTPThread::Run() {
     ~TClear() { P = nullptr; }
   } clear{FTP};
   ftp.SetAsynchronous(false);
+  // A Cancel ends the logon's waits as well as the download's, at once.
+  ftp.SetCancelFlag(&AbortDownload);
   ftp.SetHostname(Kit->HostName());
   ftp.SetUsername(Kit->UserName());
   ftp.SetURI(Kit->Directory() + "/" + Kit->LoadingEXE());

@@ -38,6 +38,8 @@ QNT_PUBLISH(TQlntFTP,
   Prop::Boolean("Passive", &TQlntFTP::Passive, &TQlntFTP::SetPassive, true),
   Prop::String("Password", &TQlntFTP::Password, &TQlntFTP::SetPassword, DefaultFTPPassword),
   Prop::Integer("Port", &TQlntFTP::Port, &TQlntFTP::SetPort, 21),
+  Prop::Integer("LeastRate", &TQlntFTP::LeastRate, &TQlntFTP::SetLeastRate, DefaultLeastRate),
+  Prop::Integer("RateWindow", &TQlntFTP::RateWindow, &TQlntFTP::SetRateWindow, DefaultRateWindow),
   Prop::String("URI", &TQlntFTP::URI, &TQlntFTP::SetURI, ""),
   Prop::String("Username", &TQlntFTP::Username, &TQlntFTP::SetUsername, "ftp"),
   Prop::Event("OnActionComplete", &TQlntFTP::OnActionComplete, &TQlntFTP::SetOnActionComplete),
@@ -85,6 +87,8 @@ void TQlntFTP::Response() {
         FStatusText = Format("The server did not answer within %d seconds", {Timeout() / 1000});
       else if (r == lrTooLong)
         FStatusText = "The server sent a reply line that is too long";
+      else if (r == lrCancelled)
+        FStatusText = "The wait for the server's reply was cancelled";
       else
         FStatusText = "The server closed the connection";
       throw EQlntFTPCode(FStatusText, static_cast<uint16_t>(FStatusNr));

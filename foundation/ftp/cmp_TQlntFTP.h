@@ -59,6 +59,10 @@ public:
   void* Handle() const { return FHandle; }
   // The socket of the connection (the data connection of the FTP client).
   TSocket Socket() const { return FSocket; }
+  // A flag that, once set, ends every wait for data at once (a thread's own
+  // Cancel reaching the replies of a logon, not only a download's data);
+  // none by default.
+  void SetCancelFlag(const std::atomic<bool>* Flag) { FCancelFlag = Flag; }
 
   virtual void Action();
   virtual void OpenSocketOut(TSocket& Socket, uint16_t Port, uint32_t Address);
@@ -89,11 +93,11 @@ public:
 
 protected:
   enum TReadResult { rrData, rrEnd, rrTimeout, rrCancelled };
-  // One receive: waits (bounded) for data; Cancel, when given, is polled
-  // while waiting.
-  TReadResult ReadSome(TSocket Socket, void* Buffer, int Size, int& Count,
-                       const std::atomic<bool>* Cancel = nullptr);
-  enum TLineResult { lrLine, lrEnd, lrTimeout, lrTooLong };
+  // One receive: waits (at most WaitMs, Timeout when 0) for data; Cancel,
+  // when given, is polled while waiting.
+  TReadResult ReadSome(TSocket Socket, void* Buffer, int Size, int& Count, const std::atomic<bool>* Cancel = nullptr,
+                       int WaitMs = 0);
+  enum TLineResult { lrLine, lrEnd, lrTimeout, lrTooLong, lrCancelled };
   enum TWriteResult { wrDone, wrFailed, wrTimeout };
   TWriteResult WriteBufferEx(TSocket Socket, const void* Buffer, int Size);
   TLineResult ReadLineEx(TSocket Socket, std::string& Line);
@@ -123,6 +127,7 @@ private:
   std::exception_ptr FWndProcError;
   bool FAsync = false;
   int FTimeout = DefaultSocketTimeout;
+  const std::atomic<bool>* FCancelFlag = nullptr;
   void* FHandle = nullptr;
   std::vector<TSocket> FEofSockets;
 };
@@ -136,6 +141,12 @@ extern const TEnumInfo FTPModeInfo;
 using TDataTransferProc = std::function<void(TObject* Sender, TFTPMode Mode, int32_t Bytes)>;
 using TFTPActionCompleteProc = std::function<void(TObject* Sender, TFTPMode Mode)>;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// The least rate of a transfer's data, in bytes a second, and the window in
+// seconds over which it is measured: no real line is that slow for that
+// long, a server that trickles bytes is.
+constexpr int32_t DefaultLeastRate = 1024;
+constexpr int32_t DefaultRateWindow = 60;
 
 // The password of anonymous logins: an address, as is customary.
 constexpr const char* DefaultFTPPassword = "guest@anon.com";
@@ -197,6 +208,14 @@ public:
   // size held in Stream, past ftpreply::MaxUnsizedInMemory.
   int64_t MaxTransferSize() const { return FMaxTransferSize; }
   void SetMaxTransferSize(int64_t Bytes) { FMaxTransferSize = Bytes > 0 ? Bytes : 0; }
+  // A download or listing whose data comes slower than LeastRate bytes a
+  // second over a whole window of RateWindow seconds stops with an error
+  // that names the file, the host and the rate. LeastRate 0: no least rate;
+  // a window below 1 second is the default one.
+  int32_t LeastRate() const { return FLeastRate; }
+  void SetLeastRate(int32_t Value) { FLeastRate = Value > 0 ? Value : 0; }
+  int32_t RateWindow() const { return FRateWindow; }
+  void SetRateWindow(int32_t Seconds) { FRateWindow = Seconds > 0 ? Seconds : DefaultRateWindow; }
 
   void Login() override;
   void Logout() override;
@@ -234,6 +253,8 @@ private:
   void StartTransfer(const std::string& TypeBefore, const std::string& TypeAfter, const std::string& Command);
   void BeginBound(int64_t Announced, int64_t UnsizedLimit);
   std::string PastBoundMessage() const;
+  // Raises when the rate window ended with too little data.
+  void CheckRate(uint32_t Now);
   void StoreBlock(int Count);
   // Closes everything and forgets the login; never raises.
   void DropConnection();
@@ -266,6 +287,9 @@ private:
   std::string FTransferName;
   TStream* FDownloadTarget = nullptr;
   int64_t FMaxTransferSize = 0;
+  ftpreply::TRateWatch FRate;
+  int32_t FLeastRate = DefaultLeastRate;
+  int32_t FRateWindow = DefaultRateWindow;
   bool FBusy = false;
   bool FConnectionLost = false;
   TFTPActionCompleteProc FActionEvent;

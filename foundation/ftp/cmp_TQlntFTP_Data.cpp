@@ -1,9 +1,11 @@
 // The FTP client's data connections: opening them (passive or active), the
 // blocks they carry and the bounds on them, and the hidden window's data
 // events.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "classlib/Handles.h"
 #include "classlib/SysUtils.h"
 #include "foundation/exceptions_Quillant.h"
 #include "foundation/ftp/cmp_TQlntFTP.h"
@@ -111,6 +113,9 @@ void TQlntFTP::AcceptDataConnection() {
 
 void TQlntFTP::BeginBound(int64_t Announced, int64_t UnsizedLimit) {
   FBound = ftpreply::TTransferBound(Announced, FMaxTransferSize, UnsizedLimit);
+  // In milliseconds, within what the tick counter can measure.
+  const int64_t window = std::min<int64_t>(static_cast<int64_t>(FRateWindow) * 1000, 0x7FFFFFFF);
+  FRate = ftpreply::TRateWatch(FLeastRate, static_cast<uint32_t>(window), GetTickCount());
 }
 
 std::string TQlntFTP::PastBoundMessage() const {
@@ -137,18 +142,52 @@ void TQlntFTP::StoreBlock(int Count) {
   }
 }
 
+void TQlntFTP::CheckRate(uint32_t Now) {
+  if (FRate.Check(Now)) return;
+  // The server may still send: the session is out of step.
+  FConnectionLost = true;
+  throw EQlntFTPCode(
+      Format("The data of %s from %s came at %d bytes a second over the last %d seconds, below the "
+             "least rate of %d bytes a second: the transfer was stopped",
+             {FTransferName, Hostname(), FRate.Rate(), static_cast<int64_t>(FRate.Window / 1000), FRate.Least}),
+      ftpreply::UnreadableCode);
+}
+
+// One block of the data connection. The wait for it ends at the rate
+// window's end too, so that a silent server is caught there, not only at
+// the idle time-out. A download on a thread with windows lets them work
+// while it waits, so that a Cancel is seen at once, not after the block.
 TQlntFTP::TDataResult TQlntFTP::ReadBlock() {
   if (FSocket == NoSocket) return drEnd;
+  const bool download = FModeInternal == fmDownload;
+  const bool was = Async();
+  SetAsync(was || download);
+  TScopeGuard restore([this, was] { SetAsync(was); });
+  const uint32_t idleStart = GetTickCount();
   int n = 0;
-  TReadResult r = ReadSome(FSocket, FBuffer, BufferSize, n, FModeInternal == fmDownload ? &AbortDownload : nullptr);
-  if (r == rrCancelled) return drCancelled;
-  if (r == rrTimeout) {
-    // The server may still send: the session is out of step.
-    FConnectionLost = true;
-    throw EQlntFTPCode(Format("No data arrived from the server within %d seconds", {Timeout() / 1000}),
-                       ftpreply::UnreadableCode);
+  for (;;) {
+    const uint32_t now = GetTickCount();
+    CheckRate(now);
+    const uint32_t idle = now - idleStart;
+    const uint32_t idleLeft = idle < static_cast<uint32_t>(Timeout()) ? Timeout() - idle : 0;
+    const uint32_t wait = std::min(idleLeft, FRate.Left(now));
+    TReadResult r = idleLeft == 0 ? rrTimeout
+                                  : ReadSome(FSocket, FBuffer, BufferSize, n, download ? &AbortDownload : nullptr,
+                                             static_cast<int>(std::max<uint32_t>(wait, 1)));
+    if (r == rrCancelled) return drCancelled;
+    if (r != rrTimeout) break;
+    if (wait == idleLeft) {
+      // The server may still send: the session is out of step.
+      FConnectionLost = true;
+      throw EQlntFTPCode(Format("No data arrived from the server within %d seconds", {Timeout() / 1000}),
+                         ftpreply::UnreadableCode);
+    }
+    ResetEof(FSocket);
   }
-  if (n > 0) StoreBlock(n);
+  if (n > 0) {
+    StoreBlock(n);
+    FRate.Take(n);
+  }
   if (FDataReceivedEvent) FDataReceivedEvent(this, FModeInternal, n);
   return n > 0 ? drData : drEnd;
 }

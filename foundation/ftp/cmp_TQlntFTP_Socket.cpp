@@ -209,8 +209,10 @@ bool TQlntSocket::EofSeen(TSocket Socket) const {
 bool TQlntSocket::Eof(TSocket Socket) { return EofSeen(Socket) || SocketState(Socket) != ssConnected; }
 
 TQlntSocket::TReadResult TQlntSocket::ReadSome(TSocket Socket, void* Buffer, int Size, int& Count,
-                                               const std::atomic<bool>* Cancel) {
+                                               const std::atomic<bool>* Cancel, int WaitMs) {
   Count = 0;
+  const DWORD limit = static_cast<DWORD>(WaitMs > 0 ? WaitMs : FTimeout);
+  if (!Cancel) Cancel = FCancelFlag;
   if (Size <= 0) return rrData;
   if (Socket == NoSocket) return rrEnd;
   DWORD start = GetTickCount();
@@ -244,7 +246,7 @@ TQlntSocket::TReadResult TQlntSocket::ReadSome(TSocket Socket, void* Buffer, int
       ProcessMessages();
       RaisePendingWndProcError();
     }
-    if (GetTickCount() - start >= static_cast<DWORD>(FTimeout)) {
+    if (GetTickCount() - start >= limit) {
       SetEof(Socket);
       return rrTimeout;
     }
@@ -270,6 +272,7 @@ TQlntSocket::TLineResult TQlntSocket::ReadLineEx(TSocket Socket, std::string& Li
     int n = 0;
     TReadResult r = ReadSome(Socket, chunk, 1, n);
     if (r == rrTimeout) return lrTimeout;
+    if (r == rrCancelled) return lrCancelled;
     if (r != rrData || n <= 0) return lrEnd;
     if (chunk[0] == '\n') return lrLine;
     if (chunk[0] != '\r') Line += chunk[0];

@@ -136,6 +136,24 @@ bool TTransferBound::Take(int64_t Count) {
   return true;
 }
 
+TRateWatch::TRateWatch(int64_t ALeast, uint32_t AWindow, uint32_t Now)
+    : Least(ALeast > 0 && AWindow > 0 ? ALeast : 0), Window(AWindow), Start(Now) {}
+
+bool TRateWatch::Check(uint32_t Now) {
+  if (Least == 0 || Now - Start < Window) return true;
+  // Compared in bytes over the window, so that no rounding lets a stall by.
+  if (InWindow * 1000 < Least * static_cast<int64_t>(Window)) return false;
+  Start = Now;
+  InWindow = 0;
+  return true;
+}
+
+uint32_t TRateWatch::Left(uint32_t Now) const {
+  if (Least == 0) return 0xFFFFFFFFu;
+  const uint32_t gone = Now - Start;
+  return gone >= Window ? 0 : Window - gone;
+}
+
 int32_t ParseSizeReply(const std::string& Text) {
   size_t b = Text.find_first_not_of(' ');
   size_t e = Text.find_last_not_of(' ');

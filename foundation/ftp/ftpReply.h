@@ -104,6 +104,30 @@ struct TTransferBound {
   int64_t Received = 0;
 };
 
+// The least rate of a transfer: at the end of every window of Window
+// milliseconds the bytes that came in it must reach Least bytes a second,
+// else the transfer has stalled however busy each read looks (a server that
+// sends a byte a second keeps every read alive). Least 0: no least rate.
+// Times are millisecond ticks; their wrap-around is harmless.
+struct TRateWatch {
+  TRateWatch() = default;
+  TRateWatch(int64_t Least, uint32_t Window, uint32_t Now);
+  // Counts Count bytes that arrived.
+  void Take(int64_t Count) { InWindow += Count; }
+  // At or past the window's end: false when the window brought too little,
+  // else a new window begins. Before its end: true.
+  bool Check(uint32_t Now);
+  // Milliseconds until the window ends (0 when it has ended; the longest
+  // wait when there is no least rate).
+  uint32_t Left(uint32_t Now) const;
+  // Bytes a second in the last window (for the message).
+  int64_t Rate() const { return Window ? InWindow * 1000 / Window : 0; }
+  int64_t Least = 0;
+  uint32_t Window = 0;
+  uint32_t Start = 0;
+  int64_t InWindow = 0;
+};
+
 // The lines of a listing: CR LF, LF or a lone CR end a line; a last line
 // without an end counts too.
 std::vector<std::string> SplitListing(const std::string& Data);

@@ -348,6 +348,64 @@ TEST(FetchkitDownload, TheProgressWindowFollowsTheDownloadAndAbortEndsItWithNoth
   d->Release();
 }
 
+// The moment the progress window is told to hide.
+DWORD hiddenAt = 0;
+WNDPROC formProc = nullptr;
+LRESULT CALLBACK RecordHiding(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_SHOWWINDOW && !WParam && !hiddenAt) hiddenAt = GetTickCount();
+  return CallWindowProcW(formProc, W, Msg, WParam, LParam);
+}
+
+// Abort ends a slow run at once, whether the server holds the logon's reply
+// or trickles the file: the connection ends, the window goes, nothing is
+// stored or reported.
+TEST(FetchkitDownload, AbortEndsASlowServersRunAtOnce) {
+  QNT_NEED_PORT21();
+  QNT_NEED_RESPONDER();
+  struct Row {
+    const char* what;
+    const char* address;
+    const char* scenario;
+  } rows[] = {
+      {"the logon's reply held", "127.0.0.7", R"({"replies": {"USER": ""}})"},
+      {"a byte each quarter second", "127.0.0.10", R"({"chunk": 1, "interval": 0.25})"},
+  };
+  for (const Row& row : rows) {
+    std::string name = UniqueName("slow");
+    std::string scenario = row.scenario;
+    ResponderOn21 srv(row.address, "{\"files\": {\"" + name + "\": 100000}, " + scenario.substr(1));
+    ASSERT_NE(srv.R.Port(), 0) << row.address << ":21 taken";
+    testsupport::DialogWatcher boxes;
+    IDispatch* d = ControlFor(row.address, name);
+    EXPECT_EQ(CallMethod(d, DISPID_StartInstall), S_OK);
+    HWND form = FindShownWindow(L"Install");
+    HWND abort = form ? FindChild(form, L"Button", L"Abort") : nullptr;
+    ASSERT_NE(abort, nullptr) << row.what;
+    // Under way: the logon's command sent, or the first bytes arrived.
+    const char* const marker = scenario.find("USER") != std::string::npos ? "USER" : "RETR";
+    ASSERT_TRUE(
+        PumpUntil([&] { return ftptest::Count(srv.R.Log(), marker) == 1 && IsWindowVisible(abort); }, 20000))
+        << row.what;
+    PumpFor(600);
+    // When the window is told to go: hiding it may take Wine seconds of its
+    // own after that.
+    hiddenAt = 0;
+    formProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordHiding)));
+    PostMessageW(abort, BM_CLICK, 0, 0);
+    DWORD clicked = GetTickCount();
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(form); }, 20000)) << row.what;
+    SetWindowLongPtrW(form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(formProc));
+    EXPECT_LT(hiddenAt - clicked, 1500u) << row.what;
+    EXPECT_TRUE(PumpUntil([&] { return ftptest::Count(srv.R.Log(), "CLOSED") == 1; }, 5000)) << row.what;
+    PumpFor(300);
+    EXPECT_TRUE(FindDownloaded(name).empty()) << row.what;
+    EXPECT_TRUE(FindStartedStub(name).empty()) << row.what;
+    for (auto& b : boxes.Dialogs()) ADD_FAILURE() << row.what << ": " << b.Caption << ": " << b.Text;
+    d->Release();
+  }
+}
+
 TEST(FetchkitDownload, ASetupFileNameThatIsNoPlainFileNameStartsAndWritesNothing) {
   auto workFolders = [] {
     int n = 0;

@@ -18,6 +18,8 @@
 #include "common/TestSupport.h"
 #include "foundation/archive/archive_test_util.h"
 #include "foundation/archive/cmp_TQlntCompress.h"
+#include "foundation/ftp/FtpTestSupport.h"
+#include "foundation/ftp/cmp_TNetInstallLocation.h"
 #include "foundation/routines/routines_FileSystem.h"
 #include "wizard/WizardFixture.h"
 #include "wizard/dlgcmp_TChangeDiskDlg.h"
@@ -469,6 +471,74 @@ TEST_F(WizardFiles, CancelDuringExtractionLeavesNoHalfFile) {
   EXPECT_FALSE(copy->Form()->Visible());
   EXPECT_EQ(FilesIn(s("dst")), 0);
   EXPECT_FALSE(FileExists(file->GetDestFile()));
+}
+
+// A web install whose server is slow: the copy-progress window shows the
+// download; a Cancel confirmed while the server sends nothing ends it at
+// once, and a server that trickles below the least rate ends it at the rate
+// window's end with a message that names the file, the server and the rate.
+TEST_F(WizardFiles, ASlowDownloadEndsAtOnceOnCancelAndAtTheLeastRate) {
+  QNT_NEED_RESPONDER();
+  struct Row {
+    const char* what;
+    const char* scenario;
+    bool cancel;
+  } rows[] = {
+      {"a Cancel while the server holds", R"({"files": {"Web.1": 100000}, "hold_after": 3000})", true},
+      {"a byte each quarter second", R"({"files": {"Web.1": 40}, "chunk": 1, "interval": 0.25})", false},
+  };
+  auto* copy = Page<TCopyFileDlg>("Copy1", nullptr);
+  copy->SetContainer(Top);
+  Top->SetName("Web");
+  for (const Row& row : rows) {
+    ftptest::Responder r(row.scenario);
+    TNetInstallLocation location(nullptr);
+    location.LoginInformation()->SetHostname("127.0.0.1");
+    location.LoginInformation()->SetPort(r.Port());
+    location.LoginInformation()->SetDirectory("pub");
+    location.MyFTP()->SetTimeout(10000);
+    location.MyFTP()->SetRateWindow(2);
+    Top->SetNetLocation(&location);
+    AbortDownload = false;
+    QlntCompress->SetAbort(false);
+    CancelAnswers = {true};
+    CancelAsked = 0;
+    DWORD shown = 0, clicked = 0;
+    Run->Step(row.what, [&] { return copy->Form() && copy->Form()->Visible(); },
+              [&] {
+                EXPECT_EQ(copy->Form()->lblCopyingFile->Caption(), "pub/Web.1");
+                EXPECT_TRUE(copy->Form()->TransferProgress->Visible());
+                shown = GetTickCount();
+              });
+    // Once the server has held for a while: the client waits for data.
+    if (row.cancel)
+      Run->Step("Cancel", [&] { return GetTickCount() - shown > 500; },
+                [&] {
+                  clicked = GetTickCount();
+                  PageRunner::Click(copy->Form()->CancelBtn);
+                });
+    std::string message;
+    try {
+      Top->DownloadRemoteFile();
+    } catch (const EAIUserAbort&) {
+      message = "aborted";
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    if (row.cancel) {
+      EXPECT_EQ(message, "aborted") << row.what;
+      EXPECT_EQ(CancelAsked, 1) << row.what;
+      EXPECT_LT(GetTickCount() - clicked, 1500u) << row.what;
+    } else {
+      for (const char* part : {"pub/Web.1", "127.0.0.1", "bytes a second over the last 2 seconds",
+                               "below the least rate of 1024 bytes a second"})
+        EXPECT_NE(message.find(part), std::string::npos) << row.what << ": " << message;
+    }
+    EXPECT_TRUE(Run->Finished()) << row.what << ": " << Run->Report();
+    EXPECT_EQ(Top->NetArchiveFile(), "") << row.what;
+    Top->SetNetLocation(nullptr);
+    copy->Form()->Hide();
+  }
 }
 
 // The change-disk handshake over a disk set in two folders: the prompt

@@ -22,6 +22,8 @@ Scenario keys (all optional):
   abor          reply to ABOR during a transfer (default 426, then 226)
   idle_timeout  s: after s seconds without a command, "421 Timeout." and close
   chunk         bytes per send of a RETR (default 8192)
+  interval      s: a RETR waits s seconds after each send (with chunk 1, a
+                byte every s seconds: a trickle)
   listen        "host:port" to serve the sessions on instead of a free port
                 of 127.0.0.1 (for a client with a fixed port); "PORT 0"
                 when it cannot be bound
@@ -209,6 +211,9 @@ class Session:
                 d.close()
                 self.send("426 Failure writing network stream.")
                 return True
+            if "interval" in self.sc:
+                # A command that comes meanwhile is taken in the next round.
+                select.select([self.c], [], [], float(self.sc["interval"]))
         if drop is not None:
             d.close()
             return False  # both connections go

@@ -171,3 +171,36 @@ TEST(Listing, LineEnds) {
   EXPECT_EQ(SplitListing(""), V{});
   EXPECT_EQ(SplitListing(std::string("x\0y\n", 4)), V{std::string("x\0y", 3)});
 }
+
+// Windows of 1000 ms with a least rate of 100 bytes a second, from tick
+// Start; each row brings Bytes and then checks at tick At.
+TEST(RateWatch, TooLittleInAWholeWindowStops) {
+  struct Row {
+    uint32_t start;
+    int64_t bytes;
+    uint32_t at;
+    bool goesOn;
+    uint32_t left;  // after the check
+  } rows[] = {
+      {0, 0, 999, true, 1},                      // the window has not ended
+      {0, 99, 1000, false, 0},                   // a byte short at its end
+      {0, 100, 1000, true, 1000},                // just enough: a new window
+      {0, 5000, 2500, true, 1000},               // late checks count what came
+      {0xFFFFFF00u, 50, 0x000002E8u, false, 0},  // across the tick counter's wrap
+      {0xFFFFFF00u, 50, 0x000002E7u, true, 1},
+  };
+  for (const Row& r : rows) {
+    TRateWatch w(100, 1000, r.start);
+    w.Take(r.bytes);
+    EXPECT_EQ(w.Check(r.at), r.goesOn) << r.start << " " << r.bytes << " " << r.at;
+    EXPECT_EQ(w.Left(r.at), r.left) << r.start << " " << r.bytes << " " << r.at;
+  }
+  // No least rate, or no window: never stops, never shortens a wait.
+  for (TRateWatch w : {TRateWatch(0, 1000, 0), TRateWatch(100, 0, 0)}) {
+    EXPECT_TRUE(w.Check(100000));
+    EXPECT_EQ(w.Left(100000), 0xFFFFFFFFu);
+  }
+  TRateWatch w(100, 2000, 0);
+  w.Take(150);
+  EXPECT_EQ(w.Rate(), 75);
+}

@@ -480,3 +480,44 @@ TEST_F(Scripted, TransfersStayWithinTheirBounds) {
     EXPECT_FALSE(f.LoggedIn()) << row.what;
   }
 }
+
+// A server that trickles its data (or sends none) is stopped at the end of
+// the first rate window that brought less than the least rate, whatever
+// the idle time-out; one that keeps above the rate completes.
+TEST_F(Scripted, DataBelowTheLeastRateStopsTheTransferAtTheWindowsEnd) {
+  struct Row {
+    const char* what;
+    const char* scenario;
+    int size;
+    std::string error;  // the start of the message; "" when the transfer completes
+  } rows[] = {
+      {"a byte each quarter second", R"({"files": {"a.bin": 40}, "chunk": 1, "interval": 0.25})", 40,
+       "The data of a.bin from 127.0.0.1 came at "},
+      {"nothing at all", R"({"files": {"a.bin": 40}, "stall_data": true})", 40,
+       "The data of a.bin from 127.0.0.1 came at 0 bytes a second over the last 2 seconds, below the least rate of "
+       "1024 bytes a second: the transfer was stopped"},
+      {"above the rate", R"({"files": {"a.bin": 12000}, "chunk": 3000, "interval": 0.25})", 12000, ""},
+  };
+  for (const Row& row : rows) {
+    Responder r(row.scenario);
+    TQlntFTP f(nullptr);
+    Point(f, r);
+    f.SetTimeout(8000);
+    f.SetRateWindow(2);
+    EXPECT_EQ(f.LeastRate(), 1024);
+    f.SetURI("a.bin");
+    DWORD t0 = GetTickCount();
+    if (row.error.empty()) {
+      f.Download();
+      EXPECT_TRUE(StreamText(f.Stream()) == ResponderContent(row.size)) << row.what;
+      continue;
+    }
+    std::string msg = ExpectCode(999, [&] { f.Download(); });
+    EXPECT_EQ(msg.rfind(row.error, 0), 0u) << row.what << ": " << msg;
+    EXPECT_NE(msg.find("below the least rate of 1024 bytes a second"), std::string::npos) << msg;
+    EXPECT_GE(GetTickCount() - t0, 1900u) << row.what;
+    EXPECT_LT(GetTickCount() - t0, 5000u) << row.what;
+    EXPECT_FALSE(f.Busy()) << row.what;
+    EXPECT_FALSE(f.LoggedIn()) << row.what;
+  }
+}

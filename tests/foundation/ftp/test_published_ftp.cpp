@@ -61,6 +61,8 @@ const char* const Form =
     "    Passive = False\n"
     "    Password = 'pw'\n"
     "    Port = 2121\n"
+    "    LeastRate = 0\n"
+    "    RateWindow = 5\n"
     "    URI = '/pub/setup.exe'\n"
     "    Username = 'anonymous'\n"
     "    OnActionComplete = Complete\n"
@@ -74,7 +76,8 @@ const char* const Form =
 TEST(PublishedFTP, TablesAndConstructorsAgree) {
   EXPECT_EQ(Published(TQlntFTP::StaticClassInfo()),
             "Asynchronous:boolean=False Hostname:string='' Mode:enum=fmDownload Passive:boolean=True "
-            "Password:string='guest@anon.com' Port:integer=21 URI:string='' Username:string='ftp' "
+            "Password:string='guest@anon.com' Port:integer=21 LeastRate:integer=1024 RateWindow:integer=60 "
+            "URI:string='' Username:string='ftp' "
             "OnActionComplete:event=nil OnCancel:event=nil OnDataReceived:event=nil ");
   EXPECT_EQ(Published(TCustomLoginInformation::StaticClassInfo()),
             "Directory:string='' Hostname:string='' Password:string='' Username:string='' ");
@@ -122,6 +125,8 @@ TEST(PublishedFTP, FormConfiguresClientAndLocation) {
   EXPECT_FALSE(f->Passive());
   EXPECT_EQ(f->Password(), "pw");
   EXPECT_EQ(f->Port(), 2121);
+  EXPECT_EQ(f->LeastRate(), 0);
+  EXPECT_EQ(f->RateWindow(), 5);
   EXPECT_EQ(f->URI(), "/pub/setup.exe");
   EXPECT_EQ(f->Username(), "anonymous");
   f->OnActionComplete()(f, fmUpload);
