@@ -122,6 +122,11 @@ bool DecodeBuildJournal(const std::string& Text, const std::vector<std::string>&
       if (Upper(seen.Place) == Upper(e.Place)) return bad(i);
     J.Entries.push_back(e);
   }
+  // A build always makes an output: a journal of old files alone would only
+  // take the last distribution away.
+  if (std::none_of(J.Entries.begin(), J.Entries.end(),
+                   [](const TJournalEntry& E) { return E.Kind != TJournalKind::jkOld; }))
+    return bad(1);
   BadLine = 0;
   BadText.clear();
   return true;

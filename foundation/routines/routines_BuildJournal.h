@@ -33,7 +33,8 @@ struct TBuildJournal {
 
 std::string EncodeBuildJournal(const TBuildJournal& J);
 // Reads Text into J; false with the 1-based number and the text of the line
-// it cannot take (line 1 when the text is not one this program wrote).
+// it cannot take (line 1 when the text is not one this program wrote, line
+// 2 when it names no new output).
 // OldNames are the names (without the backslash) an old-only entry may have.
 bool DecodeBuildJournal(const std::string& Text, const std::vector<std::string>& OldNames, TBuildJournal& J,
                         int& BadLine, std::string& BadText);

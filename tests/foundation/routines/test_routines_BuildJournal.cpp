@@ -51,6 +51,7 @@ TEST(BuildJournal, ReadsBackOnlyItsOwn) {
       {head + "new \\a.1\r\nreplace \\A.1\r\n", 4},
       {head + "old \\readme.txt\r\n", 3},
       {head + "moved \\setup.1\r\n", 3},
+      {head + "old \\setup.1\r\n", 2},
   };
   for (const auto& r : refused) {
     EXPECT_FALSE(DecodeBuildJournal(r.Text, old, back, line, bad)) << r.Text;
