@@ -7,7 +7,7 @@
 TEST(BuildJournal, PlainNamesOnly) {
   const struct {
     const char* Rel;
-    const char* Why;  // a piece of the reason; empty: plain
+    const char* Why;  // words of the reason; empty: plain
   } rows[] = {
       {"\\setup.1", ""},         {"\\ftp.example.com\\-pub-app\\Group1.1", ""},
       {"setup.1", "backslash"},  {"\\\\server\\share\\a.1", "two backslashes"},
