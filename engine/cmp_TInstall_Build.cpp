@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -12,7 +14,9 @@
 #include "classlib/WinText.h"
 #include "engine/cmp_TInstall.h"
 #include "foundation/exceptions_Quillant.h"
+#include "foundation/routines/routines_BuildJournal.h"
 #include "foundation/routines/routines_Registry.h"
+#include "foundation/routines/routines_StopPoint.h"
 #include "foundation/routines/routines_Strings.h"
 #include "foundation/translator/cmp_TTranslator.h"
 
@@ -43,10 +47,25 @@ const char* const SCannotAppend = "Cannot create the self-extracting exe because
 const char* const STooLarge = "Cannot create the self-extracting exe %s: it would grow beyond 2 GB";
 const char* const SCannotReplace = "Cannot replace the file %s";
 const char* const SNoBuildFolder = "Cannot create the build directory %s";
+const char* const SNoStage = "Cannot create the folder %s, in which the build makes its files before it puts them in place";
+const char* const SStageIsLink =
+    "%s is a link to another folder. The build makes its files in a folder of its own of that name and never writes "
+    "or deletes through a link: remove the link, or build into another folder";
+const char* const SOutputIsLink =
+    "%s is a link. The build neither replaces a link with its file nor moves what one points to: remove the link";
+const char* const SOtherBuild =
+    "Another build is writing into %s (it holds %s): wait until it ends, or build into another folder";
+const char* const SBadJournal =
+    "The list %s was not written by this program's build, so the build does not act on it (line %d: \"%s\"). "
+    "Nothing was changed: remove the folder %s if no build is writing there";
 const char* const SNoBuildInfFolder = "Cannot create the build directory %s that the first line of %s specifies";
 const char* const SDoesNotFit =
     "The install file %s cannot be listed in filelist.lst: its name must be shorter than 40 characters and its "
     "version (%s) shorter than 20";
+const char* const SBadArchiveFile =
+    "The ArchiveFile \"%s\" of %s names no archive that its install can open: %s. A non-blank ArchiveFile is "
+    "appended as it stands to the folder of its ArchiveFileType, so it begins with a backslash and names a file "
+    "below that folder";
 const char* const SNotSelfExtracting = "%s is not a self-extracting setup file";
 const char* const STooLargeToCopy = "%s is larger than 2 GB: its offsets cannot describe it";
 const char* const SNoRoomExe = "Cannot create setup.exe on the A drive. Probably not enough room";
@@ -115,37 +134,51 @@ void EndProgram(bool Failed) {
 // and is put in place when all of it is whole: a failed or killed build
 // leaves the previous distribution as it was.
 const char* const StageName = "build.partial";
-// Written into the stage, one path a line, once its files are whole and
-// about to be put in place: a build killed from then on is finished by the
-// next one.
+// The journal of the moves that put the outputs in place: written into the
+// stage before the first move, switched to an undo when a move fails, and
+// removed once every move is done or taken back. A build that finds one
+// finishes or undoes those moves before anything else.
 const char* const WholeList = "~whole.lst";
 // The files that a build replaces wait here until all the new ones are in.
 const char* const AsideName = "~replaced";
+// Held open, and deleted when closed, by the build writing into the folder
+// (the system closes it also for a killed one): a second build meets it.
+const char* const LockName = "build.lock";
 // Each build's own names: once it is done, a name it did not make holds no
 // older build's file either.
 const char* const OwnNames[] = {"setup.exe", "setup.1", "files.1"};
 
-bool MoveOver(const std::string& From, const std::string& To) {
-  ForceDirectories(ExtractFileDir(To));
-  return MoveFileExW(Widen(From).c_str(), Widen(To).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+DWORD Attributes(const std::string& Path) { return GetFileAttributesW(Widen(Path).c_str()); }
+bool Exists(const std::string& Path) { return Attributes(Path) != INVALID_FILE_ATTRIBUTES; }
+bool IsLink(const std::string& Path) {
+  const DWORD a = Attributes(Path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// The files under Root\Rel as paths relative to Root ("\files.1"), the
-// stage's own list and set-aside files left out.
+// Never over a file: each move of the journal goes to a free name.
+bool MoveTo(const std::string& From, const std::string& To) {
+  ForceDirectories(ExtractFileDir(To));
+  return MoveFileExW(Widen(From).c_str(), Widen(To).c_str(), 0) != 0;
+}
+
+// The files under Root\Rel as paths relative to Root ("\files.1"), sorted,
+// the journal and the set-aside files left out. A link is passed over:
+// what it points to is not the build's.
 void StagedFiles(const std::string& Root, const std::string& Rel, std::vector<std::string>& Out) {
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(Widen(Root + Rel + "\\*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = Narrow(fd.cFileName);
-    if (name == "." || name == ".." || (Rel.empty() && (SameText(name, WholeList) || SameText(name, AsideName))))
-      continue;
+    if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (Rel.empty() && (SameText(name.substr(0, std::strlen(WholeList)), WholeList) || SameText(name, AsideName))) continue;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       StagedFiles(Root, Rel + "\\" + name, Out);
     else
       Out.push_back(Rel + "\\" + name);
   } while (FindNextFileW(h, &fd));
   FindClose(h);
+  std::sort(Out.begin(), Out.end(), [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; });
 }
 
 // Removes Dir and what it holds, as far as it can; a link inside goes as a
@@ -174,6 +207,16 @@ bool Listed(const std::vector<std::string>& Paths, const std::string& Rel) {
   return std::any_of(Paths.begin(), Paths.end(), [&](const std::string& P) { return SameText(P, Rel); });
 }
 
+// The lock of the build folder Build; IEInstall SOtherBuild when another
+// build holds it.
+HANDLE LockBuildFolder(const std::string& Build) {
+  const std::string name = Build + "\\" + LockName;
+  HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) throw IEInstall(SOtherBuild, {Build, name});
+  return h;
+}
+
 // The build folder's stage (StageName) for one build, made afresh.
 class TBuildStage {
 public:
@@ -181,12 +224,13 @@ public:
   TBuildStage(const TBuildStage&) = delete;
   TBuildStage& operator=(const TBuildStage&) = delete;
   ~TBuildStage() {
-    if (!FPlaced) RemoveFolder(FDir);
+    // A journal left means moves still to take back: the next build does.
+    if (!FPlaced && !Exists(Journal())) RemoveFolder(FDir);
   }
   const std::string& Dir() const { return FDir; }
-  // Moves every file of the stage to its place in the build folder; the
-  // own names it did not make go. When one cannot be put in place,
-  // IEInstall SCannotReplace and the build folder as it was.
+  // Moves every file of the stage to its place in the build folder, the
+  // previous outputs set aside until all are in. When one cannot be put in
+  // place, IEInstall SCannotReplace and the build folder as it was.
   void PutInPlace();
   // The stage is the build's own business: a message names the files by
   // the names they are given in the build folder.
@@ -196,86 +240,181 @@ public:
 
 private:
   std::string FBuild, FDir;  // without a trailing backslash
+  THandleOwner FLock;
   bool FPlaced = false;
-  // An earlier build killed while it put its whole files in place: its
-  // remaining ones go there now.
-  void FinishEarlier(const std::vector<std::string>& Made);
-  void PutBack(const std::vector<std::string>& Places, size_t Made, const std::vector<bool>& Aside, size_t Reached);
+  std::string Journal() const { return FDir + "\\" + WholeList; }
+  std::string Aside(const std::string& Place) const { return FDir + "\\" + AsideName + Place; }
+  void WriteJournal(const TBuildJournal& J) const;
+  TBuildJournal ReadJournal() const;
+  bool Forward(const TBuildJournal& J, std::string& Failed) const;
+  void Backward(const TBuildJournal& J) const;
+  void Settle(TBuildJournal J) const;
 };
 
 TBuildStage::TBuildStage(const std::string& BuildPath)
     : FBuild(DirectoryWOBS(BuildPath)), FDir(FBuild + "\\" + StageName) {
   if (!ForceDirectories(FBuild)) throw IEInstall(SNoBuildFolder, {BuildPath});
-  const std::string list = FDir + "\\" + WholeList;
-  if (FileExists(list)) {
-    TStringList made;
-    made.LoadFromFile(list);
-    std::vector<std::string> paths;
-    for (int i = 0; i < made.Count(); ++i) paths.push_back(made[i]);
-    FinishEarlier(paths);
-  }
+  FLock.Reset(LockBuildFolder(FBuild));
+  if (IsLink(FDir)) throw IEInstall(SStageIsLink, {FDir});
+  // A killed build's moves are finished or taken back first.
+  if (FileExists(Journal())) Settle(ReadJournal());
   // Anything else left here is a failed or killed build's half.
   RemoveFolder(FDir);
-  if (!ForceDirectories(FDir)) throw IEInstall(SNoBuildFolder, {BuildPath});
+  StopPoint("build.recovered");
+  if (!ForceDirectories(FDir)) throw IEInstall(SNoStage, {FDir});
 }
 
-void TBuildStage::FinishEarlier(const std::vector<std::string>& Made) {
-  for (const std::string& rel : Made)
-    if (FileExists(FDir + rel) && !MoveOver(FDir + rel, FBuild + rel)) throw IEInstall(SCannotReplace, {FBuild + rel});
-  for (const char* own : OwnNames)
-    if (!Listed(Made, "\\" + std::string(own))) RemoveFile(FBuild + "\\" + own);
-  RemoveFile(FDir + "\\" + WholeList);
+void TBuildStage::WriteJournal(const TBuildJournal& J) const {
+  // Written aside and renamed: the journal is there whole or not at all.
+  const std::string fresh = Journal() + ".new", text = EncodeBuildJournal(J);
+  {
+    TFileStream out(fresh, fmCreate);
+    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  }
+  if (!MoveFileExW(Widen(fresh).c_str(), Widen(Journal()).c_str(), MOVEFILE_REPLACE_EXISTING))
+    throw IEInstall(SCannotReplace, {Journal()});
+}
+
+TBuildJournal TBuildStage::ReadJournal() const {
+  std::string text;
+  {
+    TFileStream in(Journal(), fmOpenRead | fmShareDenyWrite);
+    text.resize(static_cast<size_t>(std::min<int64_t>(in.Size(), 1 << 20)));
+    in.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+  }
+  TBuildJournal j;
+  int line = 0;
+  std::string bad;
+  const std::vector<std::string> old(std::begin(OwnNames), std::end(OwnNames));
+  bool ok = DecodeBuildJournal(text, old, j, line, bad);
+  // The stage and the lock are no outputs.
+  for (size_t i = 0; ok && i < j.Entries.size(); ++i) {
+    const std::string first = j.Entries[i].Place.substr(1, j.Entries[i].Place.find('\\', 1) - 1);
+    if (SameText(first, StageName) || SameText(first, LockName)) {
+      ok = false;
+      line = static_cast<int>(i) + 3;
+      bad = j.Entries[i].Place;
+    }
+  }
+  if (!ok) throw IEInstall(SBadJournal, {Journal(), line, bad.substr(0, 120), FDir});
+  return j;
+}
+
+// Takes the journal's moves forward from wherever they stand: each old
+// file aside, then its new one in. False, naming the file, at the first
+// move that fails or a new file that is in neither place.
+bool TBuildStage::Forward(const TBuildJournal& J, std::string& Failed) const {
+  for (const TJournalEntry& e : J.Entries) {
+    const std::string target = FBuild + e.Place, staged = FDir + e.Place, aside = Aside(e.Place);
+    Failed = target;
+    if (e.Kind != TJournalKind::jkNew && !Exists(aside) && FileExists(target)) {
+      if (!MoveTo(target, aside)) return false;
+      StopPoint(("build.aside" + e.Place).c_str());
+    }
+    if (e.Kind == TJournalKind::jkOld) continue;
+    if (!Exists(staged)) {
+      if (!Exists(target)) return false;
+      continue;
+    }
+    if (!MoveTo(staged, target)) return false;
+    StopPoint(("build.placed" + e.Place).c_str());
+  }
+  Failed.clear();
+  return true;
+}
+
+// Takes the journal's moves back, last first: each new file back into the
+// stage, each old one back into place. IEInstall SCannotReplace when one
+// will not move; the journal stays for the next build.
+void TBuildStage::Backward(const TBuildJournal& J) const {
+  for (size_t i = J.Entries.size(); i-- > 0;) {
+    const TJournalEntry& e = J.Entries[i];
+    const std::string target = FBuild + e.Place, staged = FDir + e.Place, aside = Aside(e.Place);
+    if (e.Kind != TJournalKind::jkOld && !Exists(staged) && Exists(target)) {
+      if (!MoveTo(target, staged)) throw IEInstall(SCannotReplace, {target});
+      StopPoint(("build.back" + e.Place).c_str());
+    }
+    if (e.Kind != TJournalKind::jkNew && Exists(aside)) {
+      if (!MoveTo(aside, target)) throw IEInstall(SCannotReplace, {target});
+      StopPoint(("build.restored" + e.Place).c_str());
+    }
+  }
+}
+
+// Finishes the journal's moves, or when one fails takes them all back (and
+// then raises IEInstall SCannotReplace naming it); the journal goes when
+// either is done.
+void TBuildStage::Settle(TBuildJournal J) const {
+  std::string failed;
+  if (!J.Undo && Forward(J, failed)) {
+    StopPoint("build.moved");
+    RemoveFile(Journal());
+    return;
+  }
+  if (!J.Undo) {
+    J.Undo = true;
+    WriteJournal(J);
+    StopPoint("build.undo");
+  }
+  Backward(J);
+  StopPoint("build.undone");
+  RemoveFile(Journal());
+  if (!failed.empty()) throw IEInstall(SCannotReplace, {failed});
 }
 
 void TBuildStage::PutInPlace() {
-  std::vector<std::string> places;
-  StagedFiles(FDir, "", places);
-  const size_t made = places.size();
-  // The list goes in whole or not at all (written aside, then renamed).
-  TStringList list;
-  for (const std::string& rel : places) list.Add(rel);
-  const std::string listName = FDir + "\\" + WholeList;
-  list.SaveToFile(listName + ".new");
-  if (!MoveOver(listName + ".new", listName)) throw IEInstall(SCannotReplace, {listName});
-  for (const char* own : OwnNames)
-    if (!Listed(places, "\\" + std::string(own))) places.push_back("\\" + std::string(own));
-  std::vector<bool> aside(places.size(), false);
-  size_t i = 0;
-  try {
-    for (; i < places.size(); ++i) {
-      const std::string target = FBuild + places[i];
-      if (FileExists(target)) {
-        if (!MoveOver(target, FDir + "\\" + AsideName + places[i])) throw IEInstall(SCannotReplace, {target});
-        aside[i] = true;
-      }
-      if (i < made && !MoveOver(FDir + places[i], target)) throw IEInstall(SCannotReplace, {target});
-    }
-  } catch (...) {
-    RemoveFile(listName);
-    PutBack(places, made, aside, i);
-    throw;
+  std::vector<std::string> made;
+  StagedFiles(FDir, "", made);
+  TBuildJournal j;
+  for (const std::string& place : made) {
+    if (IsLink(FBuild + place)) throw IEInstall(SOutputIsLink, {FBuild + place});
+    j.Entries.push_back({FileExists(FBuild + place) ? TJournalKind::jkReplace : TJournalKind::jkNew, place});
   }
+  for (const char* own : OwnNames) {
+    const std::string place = "\\" + std::string(own);
+    if (Listed(made, place) || !FileExists(FBuild + place)) continue;
+    if (IsLink(FBuild + place)) throw IEInstall(SOutputIsLink, {FBuild + place});
+    j.Entries.push_back({TJournalKind::jkOld, place});
+  }
+  WriteJournal(j);
+  StopPoint("build.journal");
+  Settle(j);
   FPlaced = true;
-  RemoveFile(listName);
   RemoveFolder(FDir);
-}
-
-// Undoes the moves of places 0 .. Reached: each new file back into the
-// stage (the first Made places are the stage's files), each old one back
-// into place.
-void TBuildStage::PutBack(const std::vector<std::string>& Places, size_t Made, const std::vector<bool>& Aside,
-                          size_t Reached) {
-  for (size_t i = std::min(Reached + 1, Places.size()); i-- > 0;) {
-    const std::string target = FBuild + Places[i], staged = FDir + Places[i];
-    if (i < Made && !FileExists(staged)) MoveOver(target, staged);
-    if (Aside[i]) MoveOver(FDir + "\\" + AsideName + Places[i], target);
-  }
 }
 }  // namespace
 
 int BuildPackThreads = 0;
 
 namespace {
+// Why the install could not open the archive that the build writes for
+// Obj, or empty. An absolute one may begin with a drive or a server.
+std::string WhyArchiveFileUnopenable(const TFileRelated* Obj) {
+  std::string tail = Obj->ArchiveFile();
+  if (Trim(tail).empty()) return "";
+  if (Obj->ArchiveFileType() == ddAbsolute) {
+    if (tail.size() >= 2 && tail[1] == ':' && std::isalpha(static_cast<unsigned char>(tail[0])))
+      tail.erase(0, 2);
+    else if (tail.rfind("\\\\", 0) == 0)
+      tail.erase(0, 1);
+  }
+  return WhyNotPlainName(tail);
+}
+
+// Refuses, naming the component and the value, an ArchiveFile under C
+// that the build would write where its install does not look (or outside
+// the build folder).
+void CheckArchiveFiles(TInstallContainer* C) {
+  for (int i = 0; i < C->HCCount(); ++i) {
+    TInstallObject* o = C->HC(i);
+    if (auto* fr = dynamic_cast<TFileRelated*>(o)) {
+      const std::string why = WhyArchiveFileUnopenable(fr);
+      if (!why.empty()) throw IEInstall(SBadArchiveFile, {fr->ArchiveFile(), fr->Name(), why});
+    }
+    if (auto* c = dynamic_cast<TInstallContainer*>(o)) CheckArchiveFiles(c);
+  }
+}
+
 // The sources of a container's files in the order its packing reaches them.
 void PackOrder(TInstallContainer* C, std::vector<std::string>& Sources) {
   for (int i = 0; i < C->HCCount(); ++i) {
@@ -326,6 +465,7 @@ void TCustomInstall::ProcessBuildParam() {
 void TCustomInstall::BuildDistributables(const std::string& ExePath, const std::string& BuildPath, bool StandAlone) {
   if (StandAlone && !FUseLoadingProgram) throw IEInstall(SNoStandAlone);
   CheckEntryProductName(FInformation->ProductName(), Name());
+  CheckArchiveFiles(this);
   if (DefaultNetLocation) DefaultNetLocation->SetLoginInformation(FLoginInformation);
   // Every output (setup.exe, setup.1, files.1, the network archives and
   // filelist.lst, the copies of a build that is not stand-alone) is written

@@ -1,6 +1,7 @@
 list(APPEND FOUNDATION_SOURCES
   routines/routines_Strings.cpp
-  routines/routines_Components.cpp)
+  routines/routines_Components.cpp
+  routines/routines_BuildJournal.cpp)
 list(APPEND FOUNDATION_WIN32_SOURCES
   routines/routines_API.cpp
   routines/routines_FileSystem.cpp)

@@ -310,6 +310,138 @@ TEST(Build, AFailedBuildLeavesNoArchiveCutOff) {
   RemoveTree(product);
 }
 
+namespace {
+// The build folder's files, the stage's left out.
+std::map<std::string, std::string> Outside(const std::string& Dir, const std::string& Stage = "\\build.partial") {
+  auto files = Tree(Dir);
+  for (auto i = files.begin(); i != files.end();)
+    i = SameText(i->first.substr(0, Stage.size()), Stage) ? files.erase(i) : std::next(i);
+  return files;
+}
+
+const char* const Journal = "Quillant distribution build journal, version 1\r\nforward\r\n";
+}  // namespace
+
+// What a build folder holds that the build did not put there is input: a
+// stage that is a link, a list the build did not write, a link inside the
+// stage, archives named where the install does not look, another build at
+// work. Each ends in a clear error (or is passed over) before the build
+// touches a file: the last distribution stays, and so does every file the
+// links and lists point at.
+struct TInputRow {
+  const char* What;
+  std::function<void()> Plant;
+  std::string Says;  // empty: the build goes through, the link passed over
+};
+
+struct TInputRig {
+  TRig Rig;
+  const std::string Product = MakeProductFolder(), Top = ScratchDir("input"), Out = Top + "\\out",
+                    Stage = Out + "\\build.partial", Victim = Top + "\\victim";
+  HANDLE Held = INVALID_HANDLE_VALUE;
+  ~TInputRig() {
+    Unlink(Stage + "\\in");
+    Unlink(Stage);
+    RemoveTree(Top);
+    RemoveTree(Product);
+  }
+  // A link to Victim at At: a host symbolic link, which Wine shows as a
+  // reparse point (its CreateSymbolicLinkW makes none).
+  void Link(const std::string& At) {
+    ForceDirectories(ExtractFileDir(At));
+    RunAndWait("start /unix /bin/ln -s \"" + UnixPathOf(Victim) + "\" \"" + UnixPathOf(At) + "\"", "", 10000);
+    for (int i = 0; i < 200 && !IsLink(At); ++i) Sleep(25);
+    ASSERT_TRUE(IsLink(At));
+  }
+  static bool IsLink(const std::string& At) {
+    const DWORD a = GetFileAttributesA(At.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+  // Wine's RemoveDirectory of a link removes the folder it points to.
+  static void Unlink(const std::string& At) {
+    if (!IsLink(At)) return;
+    RunAndWait("start /unix /bin/rm -f \"" + UnixPathOf(At) + "\"", "", 10000);
+    for (int i = 0; i < 200 && IsLink(At); ++i) Sleep(25);
+  }
+  std::function<void()> List(const std::string& Text, const std::string& Planted = "setup.exe") {
+    return [this, Text, Planted] {
+      ForceDirectories(Stage);
+      WriteFileText(Stage + "\\" + Planted, "planted 25-byte setup.exe");
+      WriteFileText(Stage + "\\~whole.lst", Text);
+    };
+  }
+  std::function<void()> Archive(const char* Tail) {
+    return [this, Tail] {
+      Rig.Group->SetArchiveFileType(ddInstallSourceDir);
+      Rig.Group->SetArchiveFile(Tail);
+    };
+  }
+  std::vector<TInputRow> Rows() {
+    const std::string notOurs = "The list " + Stage + "\\~whole.lst was not written by this program's build, so the "
+                                                      "build does not act on it (line ";
+    const std::string unopenable = " of Group1 names no archive that its install can open: ";
+    return {
+        {"stage linked", [this] { Link(Stage); }, Stage + " is a link to another folder"},
+        {"list with ..", List("\\..\\victim.txt\r\n", "..\\victim.txt"), notOurs + "1: \"\\..\\victim.txt\")"},
+        {"own list, line with ..", List(std::string(Journal) + "new \\..\\victim.txt\r\n", "..\\victim.txt"),
+         notOurs + "3: \"new \\..\\victim.txt\")"},
+        {"empty list", List(""), notOurs + "1: \"\")"},
+        {"planted setup.exe listed", List("\\setup.exe\r\n"), notOurs + "1: \"\\setup.exe\")"},
+        {"stage is a file", [this] { WriteFileText(Stage, "a file of the stage's name"); },
+         "Cannot create the folder " + Stage},
+        {"another build at work",
+         [this] {
+           Held = CreateFileA((Out + "\\build.lock").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+         },
+         "Another build is writing into " + Out},
+        {"archive without backslash", Archive("grp.1"), "\"grp.1\"" + unopenable + "it does not begin"},
+        {"archive climbing out", Archive("\\..\\escape.1"), "\"\\..\\escape.1\"" + unopenable + "it climbs out"},
+        {"archive stream", Archive("\\grp.1:evil"), "\"\\grp.1:evil\"" + unopenable + "it holds a colon"},
+        {"archive with drive", Archive("C:\\somewhere\\abs.1"), "\"C:\\somewhere\\abs.1\"" + unopenable},
+        {"archive device", Archive("\\CON.1"), "\"\\CON.1\"" + unopenable + "\"CON.1\" opens the device CON"},
+        {"link inside the stage",
+         [this] { Rig.Install->SetOnBeforeBuildFiles1([this](TObject*) { Link(Stage + "\\in"); }); }, ""},
+    };
+  }
+};
+
+TEST(Build, WhatTheBuildFolderHoldsIsInputNotItsOwn) {
+  TInputRig t;
+  t.Rig.AddFile("A.TXT", "a", "FileA");
+  const std::string setupProgram = t.Rig.Source + "\\Quillant20.exe";
+  WriteFileText(setupProgram, "MZ setup program");
+  for (const TInputRow& row : t.Rows()) {
+    SCOPED_TRACE(row.What);
+    RemoveTree(t.Top);
+    ForceDirectories(t.Victim);
+    WriteFileText(t.Victim + "\\precious.txt", "the user's");
+    WriteFileText(t.Top + "\\victim.txt", "the user's too");
+    t.Rig.Install->BuildDistributables(setupProgram, t.Out, true);
+    const auto last = Outside(t.Out), theirs = Tree(t.Victim);
+    t.Rig.Install->SetOnBeforeBuildFiles1([](TObject*) { throw IEInstall("stop"); });
+    row.Plant();
+    try {
+      t.Rig.Install->BuildDistributables(setupProgram, t.Out, true);
+      EXPECT_TRUE(row.Says.empty()) << "built";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message.find(row.Says.empty() ? "\x01" : row.Says), std::string::npos) << e.Message;
+    }
+    if (t.Held != INVALID_HANDLE_VALUE) CloseHandle(t.Held);
+    t.Held = INVALID_HANDLE_VALUE;
+    t.Rig.Install->SetOnBeforeBuildFiles1(nullptr);
+    t.Rig.Group->SetArchiveFileType(ddContainerArchiveFile);
+    EXPECT_TRUE(Tree(t.Victim) == theirs);
+    EXPECT_EQ(ReadFileText(t.Top + "\\victim.txt"), "the user's too");
+    t.Unlink(t.Stage + "\\in");
+    t.Unlink(t.Stage);
+    auto now = Outside(t.Out);
+    now.erase("\\victim.txt");
+    EXPECT_TRUE(now == last);
+    EXPECT_FALSE(FileExists(t.Out + "\\in\\precious.txt"));
+  }
+}
+
 // A build killed while it put its whole files in place (its list written)
 // is finished by the next build, even by one that fails: the build folder
 // holds the killed build's files, and of the own names only those it made.
@@ -329,7 +461,10 @@ TEST(Build, AKilledBuildsWholeFilesArePutInPlaceByTheNext) {
     ForceDirectories(stage + "\\sub");
     WriteFileText(stage + "\\setup.exe", "killed build's setup.exe");
     WriteFileText(stage + "\\sub\\own.1", "killed build's own archive");
-    if (listed) WriteFileText(stage + "\\~whole.lst", "\\setup.exe\r\n\\sub\\own.1\r\n");
+    if (listed)
+      WriteFileText(stage + "\\~whole.lst", std::string(Journal) +
+                                                 "replace \\setup.exe\r\nnew \\sub\\own.1\r\nold \\setup.1\r\nold "
+                                                 "\\files.1\r\n");
     rig.Install->SetOnBeforeBuildFiles1([](TObject*) { throw IEInstall("stop"); });
     EXPECT_THROW(rig.Install->BuildDistributables(setupProgram, out, true), IEInstall);
     rig.Install->SetOnBeforeBuildFiles1(nullptr);
@@ -571,6 +706,7 @@ TEST(Build, ProductNamesTheEntryCannotCarryAreRefused) {
       {"My  App", false},    {" Lead", false},     {"Trail ", false},
       {"Say \"Hi\"", false}, {"Tab\tName", false}, {"", false},
       {"Tools\\Pro", false},
+      {std::string(255, 'n'), true},   {std::string(300, 'n'), false},
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.Name);

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <map>
+
 #include "classlib/SysUtils.h"
 #include "common/TestSupport.h"
 #include "engine/build/RoundTripRig.h"
@@ -114,4 +116,80 @@ TEST(RoundTrip, WebBuildServedOverFtpInstallsTheSources) {
   EXPECT_NE(log.find("/qnt-web-rt/filelist.lst"), std::string::npos);
   EXPECT_NE(log.find("/qnt-web-rt/Group1.1"), std::string::npos);
   RemoveTree(served);
+}
+
+namespace {
+// Each name in Dir with its bytes (a folder's as "<folder>").
+std::map<std::string, std::string> Folder(const std::string& Dir) {
+  std::map<std::string, std::string> entries;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((Dir + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::string name = fd.cFileName;
+    if (name == "." || name == "..") continue;
+    entries[name] = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : ReadFileText(Dir + "\\" + name);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return entries;
+}
+
+std::string Slice(const std::string& S, int32_t First, int32_t Last) {
+  return First <= Last ? S.substr(static_cast<size_t>(First), static_cast<size_t>(Last - First + 1)) : "";
+}
+}  // namespace
+
+// A *BUILD killed at any step of putting its files in place, or of taking
+// them back after a move failed (setup.exe held open), is settled by the
+// next build before anything else: the folder then holds one whole
+// distribution, the killed build's when its moves went on, the last good
+// one when they were being taken back, and nothing else.
+TEST(RoundTrip, AKillAtAnyMoveEndsInOneWholeDistribution) {
+  TRoundTrip rt("C:\\qnt-roundtrip-dest");
+  const std::string program = CopyProgram("qnt_build_module.exe", rt.Work, "Quillant20.exe");
+  const auto build = [&](const char* Stop) {
+    SetEnvironmentVariableA("QNT_STOP_AT", Stop);
+    const int rc = RunAndWait("\"" + program + "\" *BUILD", rt.Work, 120000);
+    SetEnvironmentVariableA("QNT_STOP_AT", nullptr);
+    return rc;
+  };
+  // The three outputs and nothing else, setup.exe carrying the other two.
+  const auto whole = [&] {
+    std::vector<std::string> names;
+    for (const auto& f : Folder(rt.Build)) names.push_back(f.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"files.1", "setup.1", "setup.exe"}));
+    const std::string exe = ReadFileText(rt.Build + "\\setup.exe");
+    ASSERT_GT(exe.size(), lzh::kTrailerSize);
+    const lzh::TSelfExtractInfo t =
+        lzh::DecodeTrailer(reinterpret_cast<const uint8_t*>(exe.data() + exe.size() - lzh::kTrailerSize));
+    EXPECT_EQ(Slice(exe, t.Setup1StartOffset, t.Setup1EndOffset), ReadFileText(rt.Build + "\\setup.1"));
+    EXPECT_TRUE(Slice(exe, t.Files1StartOffset, t.Files1EndOffset) == ReadFileText(rt.Build + "\\files.1"));
+  };
+  const struct {
+    const char* Stop;
+    bool Undo;
+  } rows[] = {
+      {"build.journal", false},          {"build.aside\\files.1", false},   {"build.placed\\files.1", false},
+      {"build.aside\\setup.1", false},   {"build.placed\\setup.1", false},  {"build.aside\\setup.exe", false},
+      {"build.placed\\setup.exe", false}, {"build.moved", false},          {"build.undo", true},
+      {"build.back\\setup.1", true},     {"build.restored\\setup.1", true}, {"build.back\\files.1", true},
+      {"build.restored\\files.1", true}, {"build.undone", true},
+  };
+  ASSERT_EQ(build(""), 0);
+  int version = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Stop);
+    const auto last = Folder(rt.Build);
+    WriteFileText(rt.Sources + "\\README.TXT", "version " + std::to_string(++version));
+    HANDLE held = row.Undo ? CreateFileA((rt.Build + "\\setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr)
+                           : INVALID_HANDLE_VALUE;
+    EXPECT_EQ(build(row.Stop), 9);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(build("build.recovered"), 9);
+    whole();
+    EXPECT_EQ(Folder(rt.Build) == last, row.Undo);
+  }
+  EXPECT_EQ(build(""), 0);
+  whole();
 }
