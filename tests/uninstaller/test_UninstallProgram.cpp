@@ -570,9 +570,17 @@ protected:
   // The settings before the first install. Wine writes the paths of some
   // known folders the first time a program asks for them, as the
   // uninstaller does; the copy of the build's prefix may hold other tests'
-  // setup keys and restart jobs: none here.
+  // setup keys and restart jobs: none here. The machine's shared-file
+  // counts and help folders are keys every Windows has, which the products
+  // write values into and their uninstalls empty but keep; a fresh prefix
+  // has them only once some program wrote there, so they are made here.
   static std::map<std::string, std::string> SettingsBefore() {
     ShellFolderKeys();
+    for (const char* key : {SharedDLLsKey, HelpKey}) {
+      TRegistry reg;
+      SetTheRoot(&reg, hkLocalMachine);
+      EXPECT_TRUE(reg.OpenKey(key, true)) << key;
+    }
     DeleteKey(hkLocalMachine, "\\SOFTWARE\\Quillant");
     DeleteIdent(hkLocalMachine, "\\System\\CurrentControlSet\\Control\\Session Manager",
                 "PendingFileRenameOperations");
