@@ -94,7 +94,8 @@ public:
   TPackAhead& operator=(const TPackAhead&) = delete;
   // The stream of Source at Level, waiting for it (Waiting gets the bytes
   // read so far, on this thread, while it is not ready). False when Source
-  // is not among the files ahead or its packing failed: the caller packs it.
+  // is not among the files ahead, no worker had begun it, or its packing
+  // failed: the caller packs it.
   // Files ahead of Source that were never taken are given up.
   bool Take(const std::string& Source, int Level, const std::function<void(int64_t)>& Waiting, TResult& Result);
 

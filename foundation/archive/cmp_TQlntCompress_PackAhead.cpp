@@ -166,12 +166,19 @@ bool TPackAhead::Take(const std::string& Source, int Level, const std::function<
       if (F->Jobs[k]->State == TJob::jsWaiting) F->Jobs[k]->State = TJob::jsGivenUp;
     F->NextTake = i + 1;
     job = F->Jobs[i].get();
+    // Not started yet (beyond the window, or asked for before a worker ran
+    // at all): the workers look only past NextTake and would never start
+    // it, so the caller packs it itself.
+    if (job->State == TJob::jsWaiting) {
+      job->State = TJob::jsGivenUp;
+      F->Workers.Wake.notify_all();
+      return false;
+    }
   }
   F->Workers.Wake.notify_all();
   for (;;) {
     {
       std::unique_lock<TAheadLock> g(F->Workers.Lock);
-      // A job beyond the window when it was asked for is started now.
       F->Workers.Wake.wait_for(g, std::chrono::milliseconds(50),
                        [&] { return job->State == TJob::jsDone || job->State == TJob::jsFailed; });
       if (job->State == TJob::jsFailed) return false;

@@ -346,11 +346,14 @@ struct TInputRig {
     RemoveTree(Product);
   }
   // A link to Victim at At: a host symbolic link, which Wine shows as a
-  // reparse point (its CreateSymbolicLinkW makes none).
+  // reparse point (its CreateSymbolicLinkW makes none). start /unix ends
+  // before the host program has run, which on a loaded machine takes
+  // seconds: its work is waited for (ShellWait).
+  static constexpr int ShellWait = 1200;  // times 25 ms
   void Link(const std::string& At) {
     ForceDirectories(ExtractFileDir(At));
     RunAndWait("start /unix /bin/ln -s \"" + UnixPathOf(Victim) + "\" \"" + UnixPathOf(At) + "\"", "", 10000);
-    for (int i = 0; i < 200 && !IsLink(At); ++i) Sleep(25);
+    for (int i = 0; i < ShellWait && !IsLink(At); ++i) Sleep(25);
     ASSERT_TRUE(IsLink(At));
   }
   static bool IsLink(const std::string& At) {
@@ -361,7 +364,7 @@ struct TInputRig {
   static void Unlink(const std::string& At) {
     if (!IsLink(At)) return;
     RunAndWait("start /unix /bin/rm -f \"" + UnixPathOf(At) + "\"", "", 10000);
-    for (int i = 0; i < 200 && IsLink(At); ++i) Sleep(25);
+    for (int i = 0; i < ShellWait && IsLink(At); ++i) Sleep(25);
   }
   std::function<void()> List(const std::string& Text, const std::string& Planted = "setup.exe") {
     return [this, Text, Planted] {

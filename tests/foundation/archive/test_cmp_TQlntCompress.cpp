@@ -613,6 +613,31 @@ TEST(ArchivePump, ProgressPaintsAShownFormWhileExtracting) {
   form->Free();
 }
 
+// Files deflated ahead on worker threads give the archive the addition
+// would make itself, in any order they are added: also one added before a
+// worker reached it (beyond the workers' window, or the very first) is
+// packed, not waited for.
+TEST(ArchivePackAhead, AnyOrderOfAdditionsGivesTheSameArchive) {
+  ScratchFolder s("ahead");
+  std::vector<std::string> files;
+  for (unsigned i = 0; i < 10; ++i) {
+    files.push_back(s("p" + std::to_string(i)));
+    WriteBytes(files.back(), Payload(20000 + 9000 * i, i + 70));
+  }
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 0, 1}, {8, 9}, {2, 7, 3, 9}, {0, 6, 5}};
+  for (size_t o = 0; o < orders.size(); ++o) {
+    std::vector<std::string> added;
+    for (int i : orders[o]) added.push_back(files[static_cast<size_t>(i)]);
+    TQlntCompress alone(nullptr), ahead(nullptr);
+    Pack(alone, s("alone.1"), added);
+    ahead.SetCompressionLevel(colMax);
+    ahead.SetPackAhead(files, 2);
+    Pack(ahead, s("ahead.1"), added);
+    EXPECT_TRUE(ReadBytes(s("ahead.1")) == ReadBytes(s("alone.1"))) << "order " << o;
+  }
+}
+
 // Entries inflated ahead on worker threads come out as the extraction's own:
 // the same bytes, events and errors, in any order the files are asked for.
 TEST(ArchiveUnpackAhead, AnyOrderGivesTheSameFilesEventsAndErrors) {
