@@ -184,6 +184,7 @@ TEST(RoundTrip, AKillAtAnyMoveEndsInOneWholeDistribution) {
     HANDLE held = row.Undo ? CreateFileA((rt.Build + "\\setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, 0, nullptr)
                            : INVALID_HANDLE_VALUE;
+    EXPECT_EQ(held != INVALID_HANDLE_VALUE, row.Undo) << "setup.exe not held open: error " << GetLastError();
     EXPECT_EQ(build(row.Stop), 9);
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_EQ(build("build.recovered"), 9);
