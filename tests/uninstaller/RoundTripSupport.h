@@ -14,11 +14,35 @@
 #include "common/TestSupport.h"
 #include "engine/cmp_TInstallContainer.h"
 #include "foundation/routines/routines_Registry.h"
+#include "foundation/routines/routines_Strings.h"
+#include "uninstaller/UninstallCore.h"
 
 inline bool KeyExists(TRootKeys Root, const std::string& Key) {
   TRegistry reg(KEY_READ);
   SetTheRoot(&reg, Root);
   return reg.OpenKeyReadOnly(Key);
+}
+
+// Every path the record of Product lists: its servers (without their type)
+// and its files and shortcuts (or only the paths of the partitions Parts), sorted.
+inline std::vector<std::string> RecordedPaths(const std::string& Product, const std::vector<std::string>& Parts = {}) {
+  std::vector<std::string> paths;
+  auto read = [&](const std::string& Part) {
+    TRegistry reg(KEY_READ);
+    SetTheRoot(&reg, hkLocalMachine);
+    if (!reg.OpenKeyReadOnly(std::string(UninstallRootKey) + Product + "\\" + Part)) return false;
+    TStringList names;
+    reg.GetValueNames(&names);
+    for (int i = 0; i < names.Count(); ++i)
+      if (names[i] != "Entries") paths.push_back(srExtract(reg.ReadString(names[i]), 1, ';'));
+    return true;
+  };
+  for (const auto& part : Parts) read(part);
+  if (Parts.empty()) read("ActiveX");
+  for (int j = 0; Parts.empty() && read(j ? "Files" + std::to_string(j) : "Files"); ++j) {
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 // Every key and value below Root\Key ("key\" and "key\:name", the value

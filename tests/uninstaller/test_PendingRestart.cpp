@@ -32,31 +32,6 @@ namespace {
 
 const char* const SessionManagerKey = "\\System\\CurrentControlSet\\Control\\Session Manager";
 
-// Every path the list Part of Product's record holds ("Files" also the
-// other partitions and the servers, without their type), sorted.
-std::vector<std::string> Listed(const std::string& Product, const std::string& Part = "Files") {
-  std::vector<std::string> paths;
-  auto read = [&](const std::string& Sub) {
-    TRegistry reg(KEY_READ);
-    SetTheRoot(&reg, hkLocalMachine);
-    if (!reg.OpenKeyReadOnly(std::string(UninstallRootKey) + Product + "\\" + Sub)) return false;
-    TStringList names;
-    reg.GetValueNames(&names);
-    for (int i = 0; i < names.Count(); ++i)
-      if (names[i] != "Entries") paths.push_back(srExtract(reg.ReadString(names[i]), 1, ';'));
-    return true;
-  };
-  if (Part != "Files") {
-    read(Part);
-  } else {
-    read("ActiveX");
-    for (int j = 0; read(j ? "Files" + std::to_string(j) : "Files"); ++j) {
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
 std::vector<std::string> Sorted(std::vector<std::string> Paths) {
   std::sort(Paths.begin(), Paths.end());
   return Paths;
@@ -181,8 +156,8 @@ TEST_F(PendingRestart, InstalledAgainBeforeTheRestartKeepsItsShortcutsAndFolders
     step.Do();
     EXPECT_EQ(Recorded(Product), step.Installed);
     if (step.Installed) {
-      EXPECT_EQ(Listed(Product), ProductPaths());
-      EXPECT_EQ(Listed(Product, "Folders"), ProductFolders());
+      EXPECT_EQ(RecordedPaths(Product), ProductPaths());
+      EXPECT_EQ(RecordedPaths(Product, {"Folders"}), ProductFolders());
       EXPECT_EQ(GetRVInteger(hkLocalMachine, SharedDLLsKey, Shared(), 0), 1);
       for (const auto& path : ProductPaths()) EXPECT_TRUE(FileExists(path)) << path;
     }
@@ -218,8 +193,8 @@ TEST_F(PendingRestart, TwoProductsOfOneMakerUninstalledBeforeOneRestartTakeItsFo
   for (const auto& step : steps) {
     SCOPED_TRACE(step.Step);
     step.Do();
-    EXPECT_EQ(Listed(Product, "Folders"), step.ProductMade);
-    EXPECT_EQ(Listed(Other, "Folders"), step.OtherMade);
+    EXPECT_EQ(RecordedPaths(Product, {"Folders"}), step.ProductMade);
+    EXPECT_EQ(RecordedPaths(Other, {"Folders"}), step.OtherMade);
     EXPECT_EQ(DirectoryExists(FMaker), step.MakerThere);
   }
   EXPECT_FALSE(Recorded(Product));
@@ -246,14 +221,14 @@ TEST_F(PendingRestart, ASetupEndedAfterItScheduledAReplacementHoldsTheUninstallU
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Install("roundtrip_product", {{row.Variable, "MainFolder1"}}), row.ExitCode);
     CloseHandle(held);
-    const std::vector<std::string> recorded = Listed(Product);
+    const std::vector<std::string> recorded = RecordedPaths(Product);
     EXPECT_NE(std::find(recorded.begin(), recorded.end(), server), recorded.end());
     EXPECT_FALSE(WaitMark().empty());
 
     const auto [text, code] = Refusal(Product);
     EXPECT_EQ(code, uoSetupWaits);
     EXPECT_EQ(text, ReplacementsWaitMessage(Product, false));
-    EXPECT_EQ(Listed(Product), recorded);
+    EXPECT_EQ(RecordedPaths(Product), recorded);
     for (const auto& path : recorded) EXPECT_TRUE(FileExists(path)) << path;
 
     Restart();
@@ -277,7 +252,7 @@ TEST_F(PendingRestart, AFolderIsNotHandedOverToABusyProduct) {
   const std::string shared = ExtractFileDir(Shared());
   ASSERT_EQ(Install("roundtrip_product"), 0);
   ASSERT_EQ(Install("roundtrip_other"), 0);
-  ASSERT_EQ(Listed(Other, "Folders"), std::vector<std::string>{OtherDest});
+  ASSERT_EQ(RecordedPaths(Other, {"Folders"}), std::vector<std::string>{OtherDest});
   {
     TProductLock busy(Other, prSetup);
     ASSERT_TRUE(busy.Take(nullptr));
@@ -285,7 +260,7 @@ TEST_F(PendingRestart, AFolderIsNotHandedOverToABusyProduct) {
   }
   EXPECT_FALSE(Recorded(Product));
   EXPECT_TRUE(DirectoryExists(shared));
-  EXPECT_EQ(Listed(Other, "Folders"), std::vector<std::string>{OtherDest});
+  EXPECT_EQ(RecordedPaths(Other, {"Folders"}), std::vector<std::string>{OtherDest});
   EXPECT_EQ(GetRVInteger(hkLocalMachine, SharedDLLsKey, Shared(), 0), 1);
 }
 

@@ -508,28 +508,6 @@ TEST_F(UninstallProgram, TheWizardDriverAnswersAsEnterDoes) {
   EXPECT_FALSE(KeyExists(hkLocalMachine, Key()));
 }
 
-// Every path the record of Product lists: its servers (without their type)
-// and its files and shortcuts (or the paths of the lists Parts), sorted.
-std::vector<std::string> RecordedPaths(const std::string& Product, const std::vector<std::string>& Parts = {}) {
-  std::vector<std::string> paths;
-  auto read = [&](const std::string& Part) {
-    TRegistry reg(KEY_READ);
-    SetTheRoot(&reg, hkLocalMachine);
-    if (!reg.OpenKeyReadOnly(std::string(UninstallRootKey) + Product + "\\" + Part)) return false;
-    TStringList names;
-    reg.GetValueNames(&names);
-    for (int i = 0; i < names.Count(); ++i)
-      if (names[i] != "Entries") paths.push_back(srExtract(reg.ReadString(names[i]), 1, ';'));
-    return true;
-  };
-  for (const auto& part : Parts) read(part);
-  if (Parts.empty()) read("ActiveX");
-  for (int j = 0; Parts.empty() && read(j ? "Files" + std::to_string(j) : "Files"); ++j) {
-  }
-  std::sort(paths.begin(), paths.end());
-  return paths;
-}
-
 // Two products installed by the setup program from one archive: "Qnt Round
 // Trip" (files, one in a folder of its own, a counted shared library, a
 // self-registering server, a shortcut in its Start menu folder and one on
