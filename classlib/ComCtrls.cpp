@@ -410,8 +410,11 @@ bool TTreeView::CNNotify(NMHDR* Header, LRESULT& Result) {
   SendMessageW(FHandle, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
   const bool onState = node && FStateImages && (hit.flags & TVHT_ONITEMSTATEICON);
   if (node) SetSelected(node);
-  Click();
+  // The box's event first, while the node clicked is still the one selected:
+  // OnClick's handler may let messages run (a key typed meanwhile moves the
+  // selection), and the tick belongs to the node the click was on.
   if (onState && OnStateImageClick) OnStateImageClick(this);
+  Click();
   Result = 0;
   return true;
 }

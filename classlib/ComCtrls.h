@@ -162,7 +162,8 @@ private:
 // The system tree view over TTreeNodes. OnClick follows a click on a node,
 // which is selected by then. The state pictures serve as the nodes' check
 // boxes: a click on a node's state picture, or Space on the selected node,
-// fires OnStateImageClick after OnClick, with that node selected.
+// fires OnStateImageClick with that node selected (a click's before its
+// OnClick).
 class TTreeView : public TWinControl {
   QNT_PUBLISHED(TTreeView, TWinControl)
 public:

@@ -118,9 +118,13 @@ void TFileGroupSelectForm::RefreshTree() {
 
 void TFileGroupSelectForm::SetButtons() {
   if (!CurrentGroup) return;
+  // The messages let run below may move on to another group (a click or a
+  // key given meanwhile refreshes for it): the box this refresh is for stays
+  // the box of the group it began with.
+  TFileContainer* const group = CurrentGroup;
   auto* top = dynamic_cast<TFileContainer*>(Container());
   SpaceRequiredLabel->SetCaption(BytesText(top ? static_cast<double>(top->GetSize(false)) : 0.0));
-  const std::string dest = CurrentGroup->GetDestDir();
+  const std::string dest = group->GetDestDir();
   const char letter = dest.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(dest[0])));
   // A destination without a drive letter has no drive to measure.
   const int64_t free = (letter >= 'A' && letter <= 'Z') ? DriveFreeBytes(letter) : -1;
@@ -128,8 +132,8 @@ void TFileGroupSelectForm::SetButtons() {
   DirectoryLabel->SetText(dest);
   // A folder longer than its box shows its end, the part a user chose.
   DirectoryLabel->SetSelStart(static_cast<int>(Widen(dest).size()));
-  BrowseBtn->SetEnabled(CurrentGroup->AllowChangeDir());
-  if (TStrings* desc = CurrentGroup->Description()) {
+  BrowseBtn->SetEnabled(group->AllowChangeDir());
+  if (TStrings* desc = group->Description()) {
     const bool has = desc->Count() > 0;
     DescriptionMemo->SetVisible(has);
     GroupDescLabel->SetVisible(has);
@@ -143,10 +147,19 @@ void TFileGroupSelectForm::SetButtons() {
   }
   GroupListBox->Repaint();
   ToggleBtn->SetEnabled(CurrentGroup->AllowChoice());
-  if (TTreeNode* node = GroupListBox->Selected()) {
-    node->SetStateIndex(IsIncluded(CurrentGroup) ? 1 : 2);
+  if (TTreeNode* node = NodeOf(group)) {
+    node->SetStateIndex(IsIncluded(group) ? 1 : 2);
     GroupListBox->Repaint();
   }
+}
+
+TTreeNode* TFileGroupSelectForm::NodeOf(TFileContainer* Group) const {
+  TTreeNode* selected = GroupListBox->Selected();
+  if (!selected || selected->Data() == Group) return selected;
+  TTreeNodes* items = GroupListBox->Items();
+  for (int i = 0; i < items->Count(); ++i)
+    if (items->Item(i)->Data() == Group) return items->Item(i);
+  return nullptr;
 }
 
 void TFileGroupSelectForm::GroupListBoxClick(TObject*) {

@@ -54,5 +54,7 @@ private:
   // The space figures stand a little right of their descriptions, from
   // where they were designed, or further when a translation is wider.
   void PlaceSpaceValues();
+  // The node that stands for Group (the selected one, as a rule), or nullptr.
+  TTreeNode* NodeOf(TFileContainer* Group) const;
   int SpaceValuesLeft = 0;
 };

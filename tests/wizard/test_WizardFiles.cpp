@@ -285,6 +285,22 @@ TEST_F(WizardFiles, GroupBoxesTickByClickAndSpace) {
          PageRunner::Key(VK_SPACE, t);
        },
        "Samples:1", "Extras:1", 4500},
+      // Input given before the page is done with a click (its refresh lets
+      // messages run) is still taken in the order it was given.
+      {"a click on Extras' box, Up and Space typed at once",
+       [](HWND t) {
+         ClickRow(t, 2, true);
+         PageRunner::Key(VK_UP, t);
+         PageRunner::Key(VK_SPACE, t);
+       },
+       "Samples:2", "Extras:1", 1500},
+      {"a click on Samples' box, Down and Space typed at once",
+       [](HWND t) {
+         ClickRow(t, 1, true);
+         PageRunner::Key(VK_DOWN, t);
+         PageRunner::Key(VK_SPACE, t);
+       },
+       "Samples:1", "Extras:1", 4500},
   };
   std::vector<std::string> seen;
   Run->When("tree", [&] { return page() != nullptr; });
