@@ -83,6 +83,12 @@ std::vector<std::string> TreeRows(HWND Tree) {
   return rows;
 }
 
+// An arrow key, then Space, at the tree.
+void KeyThenSpace(HWND Tree, WORD Arrow) {
+  PageRunner::Key(Arrow, Tree);
+  PageRunner::Key(VK_SPACE, Tree);
+}
+
 // A mouse click on the Index-th child of the root, as a user makes it: on
 // its text, or on its box (the state picture left of the text).
 void ClickRow(HWND Tree, int Index, bool OnBox = false) {
@@ -279,26 +285,19 @@ TEST_F(WizardFiles, GroupBoxesTickByClickAndSpace) {
       {"Space", [](HWND t) { PageRunner::Key(VK_SPACE, t); }, "Samples:2", "Extras:1", 1500},
       {"a click on Extras' box", [](HWND t) { ClickRow(t, 2, true); }, "Samples:2", "Extras:1", 1500},
       {"Space on Extras", [](HWND t) { PageRunner::Key(VK_SPACE, t); }, "Samples:2", "Extras:1", 1500},
-      {"Up to Samples, and Space",
-       [](HWND t) {
-         PageRunner::Key(VK_UP, t);
-         PageRunner::Key(VK_SPACE, t);
-       },
-       "Samples:1", "Extras:1", 4500},
+      {"Up to Samples, and Space", [](HWND t) { KeyThenSpace(t, VK_UP); }, "Samples:1", "Extras:1", 4500},
       // Input given before the page is done with a click (its refresh lets
       // messages run) is still taken in the order it was given.
       {"a click on Extras' box, Up and Space typed at once",
        [](HWND t) {
          ClickRow(t, 2, true);
-         PageRunner::Key(VK_UP, t);
-         PageRunner::Key(VK_SPACE, t);
+         KeyThenSpace(t, VK_UP);
        },
        "Samples:2", "Extras:1", 1500},
       {"a click on Samples' box, Down and Space typed at once",
        [](HWND t) {
          ClickRow(t, 1, true);
-         PageRunner::Key(VK_DOWN, t);
-         PageRunner::Key(VK_SPACE, t);
+         KeyThenSpace(t, VK_DOWN);
        },
        "Samples:1", "Extras:1", 4500},
   };
