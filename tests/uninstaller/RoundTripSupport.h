@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
+#include "common/ForeignWindow.h"
 #include "common/TestSupport.h"
 #include "engine/cmp_TInstallContainer.h"
 #include "foundation/routines/routines_Registry.h"
@@ -104,6 +106,38 @@ inline std::vector<std::string> SettingsChanged(const std::map<std::string, std:
     if (!Before.count(k)) changed.push_back("+ " + k);
   std::sort(changed.begin(), changed.end());
   return changed;
+}
+
+// What an uninstall run showed: every box's text, and the exit code (-1 when
+// the program did not start).
+struct TUninstallRun {
+  std::vector<std::string> Texts;
+  long ExitCode = -1;
+};
+
+// Starts the uninstaller from Line as the system starts an UninstallString,
+// presses Start in the window of Product and answers each box by Answer up to
+// the closing message. Every box is titled with the product.
+inline TUninstallRun RunUninstall(const std::string& Line, const std::string& Product,
+                                  const std::function<int(const std::string&)>& Answer) {
+  TUninstallRun run;
+  testsupport::TChildProcess p(Line);
+  EXPECT_TRUE(p.Started());
+  if (!p.Started()) return run;
+  EXPECT_TRUE(testsupport::ClickForeignButton(p.Pid(), "Remove " + Product, "&Start", 30000));
+  for (;;) {
+    testsupport::TForeignBox box = testsupport::AnswerForeignDialog(p.Pid(), Answer, 30000);
+    if (!box.Found) break;
+    run.Texts.push_back(box.Text);
+    EXPECT_EQ(box.Caption, "Remove " + Product) << box.Text;
+    // The closing messages: the run ends with one of them.
+    if (box.Text.find("after you reboot your computer") != std::string::npos ||
+        box.Text.find("has finished removing itself") != std::string::npos ||
+        box.Text.find("could not be removed completely") != std::string::npos)
+      break;
+  }
+  run.ExitCode = p.Wait(30000);
+  return run;
 }
 
 // A distribution folder holding the archive that the round trips' setup

@@ -68,24 +68,11 @@ protected:
     for (const auto& [name, value] : env) SetEnvironmentVariableW(Widen(name).c_str(), nullptr);
     return code;
   }
-  // Starts P's entry, presses Start and answers every box by Answer; the
-  // boxes' texts and the exit code.
+  // Starts P's entry, presses Start and answers every box; the boxes' texts
+  // and the exit code.
   std::pair<std::vector<std::string>, long> Uninstall(const std::string& P) {
-    TChildProcess p(EntryOf(P));
-    EXPECT_TRUE(p.Started());
-    if (!p.Started()) return {};
-    EXPECT_TRUE(ClickForeignButton(p.Pid(), "Remove " + P, "&Start", 30000));
-    std::vector<std::string> texts;
-    for (;;) {
-      TForeignBox box = AnswerForeignDialog(p.Pid(), YesToAll, 30000);
-      if (!box.Found) break;
-      texts.push_back(box.Text);
-      if (box.Text.find("reboot your computer") != std::string::npos ||
-          box.Text.find("finished removing itself") != std::string::npos ||
-          box.Text.find("could not be removed completely") != std::string::npos)
-        break;
-    }
-    return {texts, p.Wait(30000)};
+    const TUninstallRun run = RunUninstall(EntryOf(P), P, YesToAll);
+    return {run.Texts, run.ExitCode};
   }
   // Starts P's entry, which refuses at once (Start disabled): the box's text
   // and the exit code once the window is closed.

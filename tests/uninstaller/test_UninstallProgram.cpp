@@ -89,30 +89,13 @@ TBarSeen ProgressBarOf(const std::string& Caption) {
   return seen;
 }
 
-// Starts the uninstaller from Line as the system starts an UninstallString,
-// presses Start in the window of Product, answers each question by Answer
-// and the closing message by OK; returns every box's text. The program ends
-// with ExitCode.
+// Runs the uninstaller from Line (RunUninstall), which ends with ExitCode;
+// every box's text.
 std::vector<std::string> Uninstall(const std::string& Line, const std::string& Product,
                                    const std::function<int(const std::string&)>& Answer, long ExitCode = 0) {
-  TChildProcess p(Line);
-  EXPECT_TRUE(p.Started());
-  if (!p.Started()) return {};
-  EXPECT_TRUE(ClickForeignButton(p.Pid(), "Remove " + Product, "&Start", 30000));
-  std::vector<std::string> texts;
-  for (;;) {
-    TForeignBox box = AnswerForeignDialog(p.Pid(), Answer, 30000);
-    if (!box.Found) break;
-    texts.push_back(box.Text);
-    // Every box is titled with the product.
-    EXPECT_EQ(box.Caption, "Remove " + Product) << box.Text;
-    if (box.Text.find("will be removed after you reboot") != std::string::npos ||
-        box.Text.find("has finished removing itself") != std::string::npos ||
-        box.Text.find("could not be removed completely") != std::string::npos)
-      break;
-  }
-  EXPECT_EQ(p.Wait(30000), ExitCode);
-  return texts;
+  const TUninstallRun run = RunUninstall(Line, Product, Answer);
+  EXPECT_EQ(run.ExitCode, ExitCode);
+  return run.Texts;
 }
 
 std::string Question(const std::string& Path) {
