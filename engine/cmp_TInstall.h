@@ -4,6 +4,7 @@
 // hands over.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,10 @@ class TProductLock;
 // Worker threads of the build's packing: 0 for one per processor, 1 for
 // none (this thread packs every file itself).
 extern int BuildPackThreads;
+// Called with the name of each step of the build's moves (the names of its
+// stop points, and "build.write" before each file it writes among its own
+// files): tests look on, or fail a write as a full disk would.
+extern std::function<void(const std::string&)> BuildStepHook;
 
 // Whether Dir is a work folder of the loader: a folder of the temporary
 // folder named as the loader names it, "qnt" and up to four hexadecimal

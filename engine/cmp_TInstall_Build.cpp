@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "classlib/Forms.h"
 #include "classlib/Handles.h"
 #include "classlib/Streams.h"
 #include "classlib/WinText.h"
+#include "classlib/base/PathBase.h"
 #include "engine/cmp_TInstall.h"
 #include "foundation/exceptions_Quillant.h"
 #include "foundation/routines/routines_BuildJournal.h"
@@ -53,6 +56,39 @@ const char* const SStageIsLink =
     "or deletes through a link: remove the link, or build into another folder";
 const char* const SOutputIsLink =
     "%s is a link. The build neither replaces a link with its file nor moves what one points to: remove the link";
+const char* const SPlaceThroughLink =
+    "The way to %s passes the link %s. The build neither writes nor moves files through a link: remove the link, "
+    "or build into another folder";
+const char* const SNoLock =
+    "The build cannot take its lock %s (%s). Nothing was changed: remove it if no build is writing into %s, or build "
+    "into another folder";
+const char* const SLockLink = "it is a link, which the build never opens";
+const char* const SLockNowhere = "a link that leads nowhere stands at its name";
+const char* const SLockFolder = "it is a folder";
+const char* const SLockReadOnly = "it is a read-only file";
+const char* const SLockHardLink = "it is a hard link: the same file has another name as well";
+const char* const SLockLeft =
+    "a file of its name stands there already: a build that did not end left it (the system removes it when a build "
+    "ends, even a killed one), or something else put it there";
+const char* const SOlderJournal =
+    "The list %s was written by an older version of this program's build, which put its files in place by other "
+    "rules, so this build does not act on it. Nothing was changed: finish that build with the older version, or "
+    "remove the folder %s if no build is writing there";
+const char* const SForeignJournal =
+    "The list %s was not written by the build that made the folder it lies in, so the build does not act on it. "
+    "Nothing was changed: remove the folder %s if no build is writing there";
+const char* const SNotAnOutput =
+    "The list %s names %s, which is none of the files this build makes, so the build does not act on it. Nothing "
+    "was changed: remove the folder %s if no build is writing there";
+const char* const SStrayOutput =
+    "The build would put %s into the build folder, but it is none of the files this build makes (something else "
+    "wrote it among the build's files). Nothing was changed";
+const char* const SInNeitherPlace =
+    "The build's file %s is missing: it is neither in the build folder nor among the files the build made. The "
+    "files of the last build were put back";
+const char* const SNotVouched =
+    "The file %s was changed after the build made it (its size or time is not the one the build listed), so the "
+    "build does not put it in place. The files of the last build were put back";
 const char* const SOtherBuild =
     "Another build is writing into %s (it holds %s): wait until it ends, or build into another folder";
 const char* const SBadJournal =
@@ -135,10 +171,17 @@ void EndProgram(bool Failed) {
 // leaves the previous distribution as it was.
 const char* const StageName = "build.partial";
 // The journal of the moves that put the outputs in place: written into the
-// stage before the first move, switched to an undo when a move fails, and
-// removed once every move is done or taken back. A build that finds one
-// finishes or undoes those moves before anything else.
+// stage before the first move, renamed to UndoName when a move fails (a
+// rename needs no room on a full disk), and removed once every move is done
+// or taken back. A build that finds one finishes or undoes those moves
+// before anything else.
 const char* const WholeList = "~whole.lst";
+const char* const UndoName = "~whole.undo";
+// The stage's token, written when the stage is made; the journal carries it
+// too, so that only the journal of the build that made this stage is acted on.
+const char* const TokenName = "~whole.id";
+// The names above all begin so: none of them is an output.
+const char* const StagePrivate = "~whole";
 // The files that a build replaces wait here until all the new ones are in.
 const char* const AsideName = "~replaced";
 // Held open, and deleted when closed, by the build writing into the folder
@@ -150,9 +193,21 @@ const char* const OwnNames[] = {"setup.exe", "setup.1", "files.1"};
 
 DWORD Attributes(const std::string& Path) { return GetFileAttributesW(Widen(Path).c_str()); }
 bool Exists(const std::string& Path) { return Attributes(Path) != INVALID_FILE_ATTRIBUTES; }
-bool IsLink(const std::string& Path) {
-  const DWORD a = Attributes(Path);
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+
+// A folder entry that is a link (what qbase::IsLink takes).
+bool IsLinkEntry(const WIN32_FIND_DATAW& Fd) {
+  if (!(Fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return Fd.dwReserved0 == 0 || Fd.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+         Fd.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+// The size and last write time of a file; false when it cannot be read.
+bool StampOf(const std::string& Path, int64_t& Size, uint64_t& Written) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(Widen(Path).c_str(), GetFileExInfoStandard, &d)) return false;
+  Size = static_cast<int64_t>(static_cast<uint64_t>(d.nFileSizeHigh) << 32 | d.nFileSizeLow);
+  Written = static_cast<uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32 | d.ftLastWriteTime.dwLowDateTime;
+  return true;
 }
 
 // Never over a file: each move of the journal goes to a free name.
@@ -162,16 +217,17 @@ bool MoveTo(const std::string& From, const std::string& To) {
 }
 
 // The files under Root\Rel as paths relative to Root ("\files.1"), sorted,
-// the journal and the set-aside files left out. A link is passed over:
-// what it points to is not the build's.
+// the journal, its token and the set-aside files left out. A link is passed
+// over: what it points to is not the build's.
 void StagedFiles(const std::string& Root, const std::string& Rel, std::vector<std::string>& Out) {
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(Widen(Root + Rel + "\\*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = Narrow(fd.cFileName);
-    if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    if (Rel.empty() && (SameText(name.substr(0, std::strlen(WholeList)), WholeList) || SameText(name, AsideName))) continue;
+    if (name == "." || name == ".." || IsLinkEntry(fd)) continue;
+    if (Rel.empty() && (SameText(name.substr(0, std::strlen(StagePrivate)), StagePrivate) || SameText(name, AsideName)))
+      continue;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       StagedFiles(Root, Rel + "\\" + name, Out);
     else
@@ -191,7 +247,7 @@ void RemoveFolder(const std::string& Dir) {
       const std::string name = Narrow(fd.cFileName), path = Dir + "\\" + name;
       const DWORD a = fd.dwFileAttributes;
       if (name == "." || name == "..") continue;
-      if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT))
+      if ((a & FILE_ATTRIBUTE_DIRECTORY) && !IsLinkEntry(fd))
         RemoveFolder(path);
       else if (a & FILE_ATTRIBUTE_DIRECTORY)
         RemoveDirectoryW(Widen(path).c_str());
@@ -207,25 +263,60 @@ bool Listed(const std::vector<std::string>& Paths, const std::string& Rel) {
   return std::any_of(Paths.begin(), Paths.end(), [&](const std::string& P) { return SameText(P, Rel); });
 }
 
-// The lock of the build folder Build; IEInstall SOtherBuild when another
-// build holds it.
+// Each named moment of the build's moves: a test may end the process there
+// (StopPoint) or look on (BuildStepHook).
+void Step(const std::string& Name) {
+  StopPoint(Name.c_str());
+  if (BuildStepHook) BuildStepHook(Name);
+}
+
+// Why the lock Name, which stands already (CreateError: why it could not be
+// made), cannot be taken. IEInstall SOtherBuild when a build holds it.
+std::string WhyNoLock(const std::string& Build, const std::string& Name, DWORD CreateError) {
+  if (CreateError != ERROR_FILE_EXISTS && CreateError != ERROR_ALREADY_EXISTS && CreateError != ERROR_ACCESS_DENIED)
+    return SysErrorMessage(CreateError);
+  if (qbase::IsLink(Name)) return TSE(SLockLink);
+  // Opened to look only: reading changes nothing, also through a link.
+  THandleOwner h(CreateFileW(Widen(Name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.Valid()) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_SHARING_VIOLATION) throw IEInstall(SOtherBuild, {Build, Name});
+    // Wine shows a host link that leads nowhere as no file at all.
+    return e == ERROR_FILE_NOT_FOUND ? TSE(SLockNowhere) : SysErrorMessage(e);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.Get(), &info)) return SysErrorMessage(GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return TSE(SLockFolder);
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return TSE(SLockReadOnly);
+  // Wine gives a hard link's count too; a host symbolic link to a file it
+  // shows as that file, and such a link ends here.
+  if (info.nNumberOfLinks > 1) return TSE(SLockHardLink);
+  return TSE(SLockLeft);
+}
+
+// The lock of the build folder Build, made afresh at a free name: never
+// opened through a link nor over a file that stands there (which a link
+// or a hard link would make another file's). IEInstall SOtherBuild when
+// another build holds it, SNoLock with the reason when it cannot be made.
 HANDLE LockBuildFolder(const std::string& Build) {
   const std::string name = Build + "\\" + LockName;
-  HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) throw IEInstall(SOtherBuild, {Build, name});
-  return h;
+  HANDLE h = CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h != INVALID_HANDLE_VALUE) return h;
+  const DWORD e = GetLastError();
+  throw IEInstall(SNoLock, {name, WhyNoLock(Build, name, e), Build});
 }
 
 // The build folder's stage (StageName) for one build, made afresh.
 class TBuildStage {
 public:
-  explicit TBuildStage(const std::string& BuildPath);
+  TBuildStage(const std::string& BuildPath, const TBuildOutputs& Outputs);
   TBuildStage(const TBuildStage&) = delete;
   TBuildStage& operator=(const TBuildStage&) = delete;
   ~TBuildStage() {
     // A journal left means moves still to take back: the next build does.
-    if (!FPlaced && !Exists(Journal())) RemoveFolder(FDir);
+    if (!FPlaced && !Exists(Journal()) && !Exists(UndoMark())) RemoveFolder(FDir);
   }
   const std::string& Dir() const { return FDir; }
   // Moves every file of the stage to its place in the build folder, the
@@ -240,84 +331,141 @@ public:
 
 private:
   std::string FBuild, FDir;  // without a trailing backslash
+  TBuildOutputs FOutputs;
+  std::string FToken;
   THandleOwner FLock;
   bool FPlaced = false;
   std::string Journal() const { return FDir + "\\" + WholeList; }
+  std::string UndoMark() const { return FDir + "\\" + UndoName; }
   std::string Aside(const std::string& Place) const { return FDir + "\\" + AsideName + Place; }
+  void WriteFile(const std::string& Name, const std::string& Text) const;
   void WriteJournal(const TBuildJournal& J) const;
-  TBuildJournal ReadJournal() const;
-  bool Forward(const TBuildJournal& J, std::string& Failed) const;
+  std::string ReadToken() const;
+  TBuildJournal ReadJournal(bool Undo) const;
+  void CheckPlaces(const TBuildJournal& J, const std::string& Shown) const;
+  void CheckPlace(const std::string& Place) const;
+  bool Forward(const TBuildJournal& J, std::string& Failed, const char*& Why) const;
   void Backward(const TBuildJournal& J) const;
-  void Settle(TBuildJournal J) const;
+  void Settle(const TBuildJournal& J) const;
 };
 
-TBuildStage::TBuildStage(const std::string& BuildPath)
-    : FBuild(DirectoryWOBS(BuildPath)), FDir(FBuild + "\\" + StageName) {
+TBuildStage::TBuildStage(const std::string& BuildPath, const TBuildOutputs& Outputs)
+    : FBuild(DirectoryWOBS(BuildPath)), FDir(FBuild + "\\" + StageName), FOutputs(Outputs) {
   if (!ForceDirectories(FBuild)) throw IEInstall(SNoBuildFolder, {BuildPath});
   FLock.Reset(LockBuildFolder(FBuild));
-  if (IsLink(FDir)) throw IEInstall(SStageIsLink, {FDir});
+  if (qbase::IsLink(FDir)) throw IEInstall(SStageIsLink, {FDir});
   // A killed build's moves are finished or taken back first.
-  if (FileExists(Journal())) Settle(ReadJournal());
+  if (FileExists(UndoMark()))
+    Settle(ReadJournal(true));
+  else if (FileExists(Journal()))
+    Settle(ReadJournal(false));
   // Anything else left here is a failed or killed build's half.
   RemoveFolder(FDir);
-  StopPoint("build.recovered");
+  Step("build.recovered");
   if (!ForceDirectories(FDir)) throw IEInstall(SNoStage, {FDir});
+  std::random_device random;
+  FToken = MakeJournalToken([&random] { return random() ^ GetTickCount() ^ GetCurrentProcessId(); });
+  WriteFile(FDir + "\\" + TokenName, FToken);
+}
+
+// Text as the whole of the new file Name.
+void TBuildStage::WriteFile(const std::string& Name, const std::string& Text) const {
+  Step("build.write");
+  TFileStream out(Name, fmCreate);
+  out.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
 }
 
 void TBuildStage::WriteJournal(const TBuildJournal& J) const {
   // Written aside and renamed: the journal is there whole or not at all.
-  const std::string fresh = Journal() + ".new", text = EncodeBuildJournal(J);
-  {
-    TFileStream out(fresh, fmCreate);
-    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-  }
+  const std::string fresh = Journal() + ".new";
+  WriteFile(fresh, EncodeBuildJournal(J));
   if (!MoveFileExW(Widen(fresh).c_str(), Widen(Journal()).c_str(), MOVEFILE_REPLACE_EXISTING))
     throw IEInstall(SCannotReplace, {Journal()});
 }
 
-TBuildJournal TBuildStage::ReadJournal() const {
+// The stage's token as its file holds it; empty when it cannot be read.
+std::string TBuildStage::ReadToken() const {
+  try {
+    TFileStream in(FDir + "\\" + TokenName, fmOpenRead | fmShareDenyWrite);
+    std::string text(static_cast<size_t>(std::min<int64_t>(in.Size(), 64)), '\0');
+    in.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+    return text;
+  } catch (const Exception&) {
+    return "";
+  }
+}
+
+// The journal (the undo mark when Undo), checked as a whole before any
+// move: IEInstall, naming the list and what is wrong with it, for a list
+// that another writer or an older version wrote, that belongs to another
+// stage, or that names a place this build does not make or that passes a
+// link.
+TBuildJournal TBuildStage::ReadJournal(bool Undo) const {
+  const std::string name = Undo ? UndoMark() : Journal();
   std::string text;
   {
-    TFileStream in(Journal(), fmOpenRead | fmShareDenyWrite);
-    text.resize(static_cast<size_t>(std::min<int64_t>(in.Size(), 1 << 20)));
+    TFileStream in(name, fmOpenRead | fmShareDenyWrite);
+    text.resize(static_cast<size_t>(std::min<int64_t>(in.Size(), MaxBuildJournal + 1)));
     in.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
   }
+  if (IsOlderBuildJournal(text)) throw IEInstall(SOlderJournal, {name, FDir});
   TBuildJournal j;
   int line = 0;
   std::string bad;
   const std::vector<std::string> old(std::begin(OwnNames), std::end(OwnNames));
-  bool ok = DecodeBuildJournal(text, old, j, line, bad);
-  // The stage and the lock are no outputs.
-  for (size_t i = 0; ok && i < j.Entries.size(); ++i) {
-    const std::string first = j.Entries[i].Place.substr(1, j.Entries[i].Place.find('\\', 1) - 1);
-    if (SameText(first, StageName) || SameText(first, LockName)) {
-      ok = false;
-      line = static_cast<int>(i) + 3;
-      bad = j.Entries[i].Place;
-    }
-  }
-  if (!ok) throw IEInstall(SBadJournal, {Journal(), line, bad.substr(0, 120), FDir});
+  if (!DecodeBuildJournal(text, old, j, line, bad)) throw IEInstall(SBadJournal, {name, line, QuotedLine(bad), FDir});
+  if (ReadToken() != j.Token) throw IEInstall(SForeignJournal, {name, FDir});
+  j.Undo = j.Undo || Undo;
+  CheckPlaces(j, name);
   return j;
 }
 
+// Every place of J (listed in Shown) is an output of this build, and its
+// way below the build folder and below the stage passes no link.
+void TBuildStage::CheckPlaces(const TBuildJournal& J, const std::string& Shown) const {
+  for (const TJournalEntry& e : J.Entries) {
+    if (e.Kind != TJournalKind::jkOld && !IsBuildOutput(e.Place, FOutputs))
+      throw IEInstall(SNotAnOutput, {Shown, FBuild + e.Place, FDir});
+    CheckPlace(e.Place);
+  }
+}
+
+// IEInstall SPlaceThroughLink when Place's way below the build folder, the
+// stage or the set-aside folder passes a link.
+void TBuildStage::CheckPlace(const std::string& Place) const {
+  for (const std::string& base : {FBuild, FDir, FDir + "\\" + AsideName}) {
+    const std::string link = qbase::FirstLinkOnPath(base, Place);
+    if (link == base + Place) throw IEInstall(SOutputIsLink, {link});
+    if (!link.empty()) throw IEInstall(SPlaceThroughLink, {base + Place, link});
+  }
+}
+
 // Takes the journal's moves forward from wherever they stand: each old
-// file aside, then its new one in. False, naming the file, at the first
-// move that fails or a new file that is in neither place.
-bool TBuildStage::Forward(const TBuildJournal& J, std::string& Failed) const {
+// file aside, then its new one in. False, naming the file and why (a
+// format of one argument), at the first move that fails, a new file that is
+// in neither place, or a staged file other than the one the journal lists.
+bool TBuildStage::Forward(const TBuildJournal& J, std::string& Failed, const char*& Why) const {
+  Why = SCannotReplace;
   for (const TJournalEntry& e : J.Entries) {
     const std::string target = FBuild + e.Place, staged = FDir + e.Place, aside = Aside(e.Place);
     Failed = target;
     if (e.Kind != TJournalKind::jkNew && !Exists(aside) && FileExists(target)) {
       if (!MoveTo(target, aside)) return false;
-      StopPoint(("build.aside" + e.Place).c_str());
+      Step("build.aside" + e.Place);
     }
     if (e.Kind == TJournalKind::jkOld) continue;
+    int64_t size = -1;
+    uint64_t written = 0;
     if (!Exists(staged)) {
+      Why = SInNeitherPlace;
       if (!Exists(target)) return false;
       continue;
     }
+    Why = SNotVouched;
+    if (!StampOf(staged, size, written) || size != e.Size || written != e.Written) return false;
+    Why = SCannotReplace;
     if (!MoveTo(staged, target)) return false;
-    StopPoint(("build.placed" + e.Place).c_str());
+    Step("build.placed" + e.Place);
   }
   Failed.clear();
   return true;
@@ -332,52 +480,58 @@ void TBuildStage::Backward(const TBuildJournal& J) const {
     const std::string target = FBuild + e.Place, staged = FDir + e.Place, aside = Aside(e.Place);
     if (e.Kind != TJournalKind::jkOld && !Exists(staged) && Exists(target)) {
       if (!MoveTo(target, staged)) throw IEInstall(SCannotReplace, {target});
-      StopPoint(("build.back" + e.Place).c_str());
+      Step("build.back" + e.Place);
     }
     if (e.Kind != TJournalKind::jkNew && Exists(aside)) {
       if (!MoveTo(aside, target)) throw IEInstall(SCannotReplace, {target});
-      StopPoint(("build.restored" + e.Place).c_str());
+      Step("build.restored" + e.Place);
     }
   }
 }
 
 // Finishes the journal's moves, or when one fails takes them all back (and
-// then raises IEInstall SCannotReplace naming it); the journal goes when
-// either is done.
-void TBuildStage::Settle(TBuildJournal J) const {
+// then raises IEInstall naming it); the journal goes when either is done.
+void TBuildStage::Settle(const TBuildJournal& J) const {
   std::string failed;
-  if (!J.Undo && Forward(J, failed)) {
-    StopPoint("build.moved");
+  const char* why = SCannotReplace;
+  if (!J.Undo && Forward(J, failed, why)) {
+    Step("build.moved");
     RemoveFile(Journal());
     return;
   }
+  // The undo is marked by a rename, which a full disk still allows (a new
+  // file would need room). Should even that fail, the moves are taken back
+  // all the same; a build killed meanwhile takes them forward again.
   if (!J.Undo) {
-    J.Undo = true;
-    WriteJournal(J);
-    StopPoint("build.undo");
+    MoveFileExW(Widen(Journal()).c_str(), Widen(UndoMark()).c_str(), 0);
+    Step("build.undo");
   }
   Backward(J);
-  StopPoint("build.undone");
+  Step("build.undone");
+  RemoveFile(UndoMark());
   RemoveFile(Journal());
-  if (!failed.empty()) throw IEInstall(SCannotReplace, {failed});
+  if (!failed.empty()) throw IEInstall(why, {failed});
 }
 
 void TBuildStage::PutInPlace() {
   std::vector<std::string> made;
   StagedFiles(FDir, "", made);
   TBuildJournal j;
+  j.Token = FToken;
   for (const std::string& place : made) {
-    if (IsLink(FBuild + place)) throw IEInstall(SOutputIsLink, {FBuild + place});
-    j.Entries.push_back({FileExists(FBuild + place) ? TJournalKind::jkReplace : TJournalKind::jkNew, place});
+    if (!IsBuildOutput(place, FOutputs)) throw IEInstall(SStrayOutput, {FBuild + place});
+    TJournalEntry e{FileExists(FBuild + place) ? TJournalKind::jkReplace : TJournalKind::jkNew, place};
+    if (!StampOf(FDir + place, e.Size, e.Written)) throw IEInstall(SCannotReplace, {FBuild + place});
+    j.Entries.push_back(e);
   }
   for (const char* own : OwnNames) {
     const std::string place = "\\" + std::string(own);
     if (Listed(made, place) || !FileExists(FBuild + place)) continue;
-    if (IsLink(FBuild + place)) throw IEInstall(SOutputIsLink, {FBuild + place});
     j.Entries.push_back({TJournalKind::jkOld, place});
   }
+  for (const TJournalEntry& e : j.Entries) CheckPlace(e.Place);
   WriteJournal(j);
-  StopPoint("build.journal");
+  Step("build.journal");
   Settle(j);
   FPlaced = true;
   RemoveFolder(FDir);
@@ -385,6 +539,7 @@ void TBuildStage::PutInPlace() {
 }  // namespace
 
 int BuildPackThreads = 0;
+std::function<void(const std::string&)> BuildStepHook;
 
 namespace {
 // Why the install could not open the archive that the build writes for
@@ -412,6 +567,28 @@ void CheckArchiveFiles(TInstallContainer* C) {
       if (!why.empty()) throw IEInstall(SBadArchiveFile, {fr->ArchiveFile(), fr->Name(), why});
     }
     if (auto* c = dynamic_cast<TInstallContainer*>(o)) CheckArchiveFiles(c);
+  }
+}
+
+// The network archive (below the build folder) of Obj, and when Obj names
+// an archive of its own, that name as a tail: the packing puts it below the
+// build folder with the folders its ArchiveFileType gives.
+void AddOutputs(TFileRelated* Obj, TBuildOutputs& O) {
+  const std::string tail = StripDrive(Obj->ArchiveFile());
+  if (Obj->ArchiveFileType() != ddContainerArchiveFile && !Trim(tail).empty()) O.Tails.push_back(tail);
+  try {
+    O.Exact.push_back("\\" + Obj->GetCompressSubDirectory() + "\\" + Obj->Name() + ".1");
+  } catch (const Exception&) {
+    // No server of its own to name: it has no network archive either.
+  }
+}
+
+// The places below the build folder that a build of C's tree makes.
+void AddTreeOutputs(TInstallContainer* C, TBuildOutputs& O) {
+  for (int i = 0; i < C->HCCount(); ++i) {
+    TInstallObject* o = C->HC(i);
+    if (auto* fr = dynamic_cast<TFileRelated*>(o)) AddOutputs(fr, O);
+    if (auto* c = dynamic_cast<TInstallContainer*>(o)) AddTreeOutputs(c, O);
   }
 }
 
@@ -470,7 +647,14 @@ void TCustomInstall::BuildDistributables(const std::string& ExePath, const std::
   // Every output (setup.exe, setup.1, files.1, the network archives and
   // filelist.lst, the copies of a build that is not stand-alone) is written
   // into the stage and put in place with the others once all are whole.
-  TBuildStage stage(BuildPath);
+  // What this kind of build makes: only these are ever put in place.
+  TBuildOutputs outputs;
+  for (const char* own : OwnNames) outputs.Exact.push_back("\\" + std::string(own));
+  outputs.Exact.push_back("\\" + ExtractFileName(ExePath));
+  outputs.Exact.push_back("\\" + GetCompressSubDirectory() + "\\filelist.lst");
+  outputs.Exact.push_back("\\" + GetCompressSubDirectory() + "\\" + Name() + ".1");
+  AddTreeOutputs(this, outputs);
+  TBuildStage stage(BuildPath, outputs);
   const std::string dir = DirectoryWBS(stage.Dir());
   const TPathSpecifiers savedType = FArchiveFileType;
   const std::string savedFile = FArchiveFile;

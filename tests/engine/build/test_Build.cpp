@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
 #include "common/PageRunner.h"
@@ -319,7 +320,21 @@ std::map<std::string, std::string> Outside(const std::string& Dir, const std::st
   return files;
 }
 
-const char* const Journal = "Quillant distribution build journal, version 1\r\nforward\r\n";
+// The head of a journal of the stage whose token file holds Token.
+const char* const Token = "0123456789abcdef0123456789abcdef";
+const std::string Journal =
+    std::string("Quillant distribution build journal, version 2\r\nforward\r\nstage ") + Token + "\r\n";
+const char* const OlderJournal = "Quillant distribution build journal, version 1\r\nforward\r\n";
+
+// A journal's line for the file Staged, which it puts at Place: with the
+// size and time the build would list.
+std::string Entry(const std::string& Kind, const std::string& Staged, const std::string& Place) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  GetFileAttributesExA(Staged.c_str(), GetFileExInfoStandard, &d);
+  const uint64_t written =
+      static_cast<uint64_t>(d.ftLastWriteTime.dwHighDateTime) << 32 | d.ftLastWriteTime.dwLowDateTime;
+  return Kind + " " + std::to_string(d.nFileSizeLow) + " " + std::to_string(written) + " " + Place + "\r\n";
+}
 }  // namespace
 
 // What a build folder holds that the build did not put there is input: a
@@ -339,22 +354,31 @@ struct TInputRig {
   const std::string Product = MakeProductFolder(), Top = ScratchDir("input"), Out = Top + "\\out",
                     Stage = Out + "\\build.partial", Victim = Top + "\\victim";
   HANDLE Held = INVALID_HANDLE_VALUE;
+  std::vector<std::string> Links;  // made by Link, removed by Unlinks
   ~TInputRig() {
-    Unlink(Stage + "\\in");
-    Unlink(Stage);
+    Unlinks();
     RemoveTree(Top);
     RemoveTree(Product);
+  }
+  void Unlinks() {
+    for (const std::string& at : Links) Unlink(at);
+    Links.clear();
   }
   // A link to Victim at At: a host symbolic link, which Wine shows as a
   // reparse point (its CreateSymbolicLinkW makes none). start /unix ends
   // before the host program has run, which on a loaded machine takes
   // seconds: its work is waited for (ShellWait).
   static constexpr int ShellWait = 1200;  // times 25 ms
-  void Link(const std::string& At) {
+  // Wine shows a link to a file as that file: its link is waited for as a
+  // name that stands.
+  void Link(const std::string& At, const std::string& To = "") {
+    const std::string to = To.empty() ? Victim : To;
+    const bool folder = (GetFileAttributesA(to.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0;
     ForceDirectories(ExtractFileDir(At));
-    RunAndWait("start /unix /bin/ln -s \"" + UnixPathOf(Victim) + "\" \"" + UnixPathOf(At) + "\"", "", 10000);
-    for (int i = 0; i < ShellWait && !IsLink(At); ++i) Sleep(25);
-    ASSERT_TRUE(IsLink(At));
+    Links.push_back(At);
+    RunAndWait("start /unix /bin/ln -s \"" + UnixPathOf(to) + "\" \"" + UnixPathOf(At) + "\"", "", 10000);
+    for (int i = 0; i < ShellWait && !(folder ? IsLink(At) : FileExists(At)); ++i) Sleep(25);
+    ASSERT_TRUE(folder ? IsLink(At) : FileExists(At));
   }
   static bool IsLink(const std::string& At) {
     const DWORD a = GetFileAttributesA(At.c_str());
@@ -362,17 +386,31 @@ struct TInputRig {
   }
   // Wine's RemoveDirectory of a link removes the folder it points to.
   static void Unlink(const std::string& At) {
-    if (!IsLink(At)) return;
+    if (GetFileAttributesA(At.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     RunAndWait("start /unix /bin/rm -f \"" + UnixPathOf(At) + "\"", "", 10000);
-    for (int i = 0; i < ShellWait && IsLink(At); ++i) Sleep(25);
+    for (int i = 0; i < ShellWait && GetFileAttributesA(At.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(25);
   }
   std::function<void()> List(const std::string& Text, const std::string& Planted = "setup.exe") {
     return [this, Text, Planted] {
       ForceDirectories(Stage);
       WriteFileText(Stage + "\\" + Planted, "planted 25-byte setup.exe");
+      WriteFileText(Stage + "\\~whole.id", Token);
       WriteFileText(Stage + "\\~whole.lst", Text);
     };
   }
+  // The stage's file Planted and a journal of the stage: its head (Head, or
+  // this stage's) and the entry Kind for it.
+  std::function<void()> Staged(const std::string& Kind, const std::string& Planted, const std::string& Head = Journal) {
+    return [this, Kind, Planted, Head] {
+      ForceDirectories(ExtractFileDir(Stage + Planted));
+      WriteFileText(Stage + Planted, "planted");
+      WriteFileText(Stage + "\\~whole.id", Token);
+      WriteFileText(Stage + "\\~whole.lst", Head + Entry(Kind, Stage + Planted, Planted));
+    };
+  }
+  // Runs each of Rows after a good build (the next build stopped before it
+  // packs): what it says, and that nothing changed but its own files.
+  void RunPlanted(const std::vector<TInputRow>& Rows);
   std::function<void()> Archive(const char* Tail) {
     return [this, Tail] {
       Rig.Group->SetArchiveFileType(ddInstallSourceDir);
@@ -387,7 +425,7 @@ struct TInputRig {
         {"stage linked", [this] { Link(Stage); }, Stage + " is a link to another folder"},
         {"list with ..", List("\\..\\victim.txt\r\n", "..\\victim.txt"), notOurs + "1: \"\\..\\victim.txt\")"},
         {"own list, line with ..", List(std::string(Journal) + "new \\..\\victim.txt\r\n", "..\\victim.txt"),
-         notOurs + "3: \"new \\..\\victim.txt\")"},
+         notOurs + "4: \"new \\..\\victim.txt\")"},
         {"empty list", List(""), notOurs + "1: \"\")"},
         {"planted setup.exe listed", List("\\setup.exe\r\n"), notOurs + "1: \"\\setup.exe\")"},
         {"stage is a file", [this] { WriteFileText(Stage, "a file of the stage's name"); },
@@ -436,13 +474,180 @@ TEST(Build, WhatTheBuildFolderHoldsIsInputNotItsOwn) {
     t.Rig.Group->SetArchiveFileType(ddContainerArchiveFile);
     EXPECT_TRUE(Tree(t.Victim) == theirs);
     EXPECT_EQ(ReadFileText(t.Top + "\\victim.txt"), "the user's too");
-    t.Unlink(t.Stage + "\\in");
-    t.Unlink(t.Stage);
+    t.Unlinks();
     auto now = Outside(t.Out);
     now.erase("\\victim.txt");
     EXPECT_TRUE(now == last);
     EXPECT_FALSE(FileExists(t.Out + "\\in\\precious.txt"));
   }
+}
+
+void TInputRig::RunPlanted(const std::vector<TInputRow>& Rows) {
+  Rig.AddFile("A.TXT", "a", "FileA");
+  const std::string setupProgram = Rig.Source + "\\Quillant20.exe";
+  WriteFileText(setupProgram, "MZ setup program");
+  const std::string lock = Out + "\\build.lock";
+  for (const TInputRow& row : Rows) {
+    SCOPED_TRACE(row.What);
+    Unlinks();
+    SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveTree(Top);
+    ForceDirectories(Victim);
+    WriteFileText(Victim + "\\precious.txt", "the user's");
+    Rig.Group->SetArchiveFileType(ddContainerArchiveFile);
+    Rig.Install->SetOnBeforeBuildFiles1(nullptr);
+    Rig.Install->BuildDistributables(setupProgram, Out, true);
+    Rig.Install->SetOnBeforeBuildFiles1([](TObject*) { throw IEInstall("stop"); });
+    row.Plant();
+    const auto before = Outside(Out), theirs = Tree(Victim);
+    try {
+      Rig.Install->BuildDistributables(setupProgram, Out, true);
+      ADD_FAILURE() << "built";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message.find(row.Says), std::string::npos) << e.Message;
+    }
+    EXPECT_TRUE(Tree(Victim) == theirs);
+    EXPECT_TRUE(Outside(Out) == before);
+  }
+  Rig.Install->SetOnBeforeBuildFiles1(nullptr);
+}
+
+// Whatever stands at the name of the build's lock, the build never opens
+// it through a link nor over it: it stops, naming the lock and why, and the
+// file behind a link or sharing its data stays as it was.
+TEST(Build, ALockNameThatStandsAlreadyStopsTheBuild) {
+  TInputRig t;
+  const std::string lock = t.Out + "\\build.lock", says = "The build cannot take its lock " + lock + " (";
+  const std::vector<TInputRow> rows = {
+      {"symbolic link to a file", [&] { t.Link(lock, t.Victim + "\\precious.txt"); }, says},
+      {"hard link", [&] { ASSERT_TRUE(CreateHardLinkA(lock.c_str(), (t.Victim + "\\precious.txt").c_str(), nullptr)); },
+       says + "it is a hard link"},
+      {"symbolic link to a folder", [&] { t.Link(lock); }, says + "it is a link"},
+      {"folder", [&] { ForceDirectories(lock); }, says + "it is a folder)"},
+      {"read-only file",
+       [&] {
+         WriteFileText(lock, "");
+         SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_READONLY);
+       },
+       says + "it is a read-only file)"},
+      {"left behind", [&] { WriteFileText(lock, ""); }, says + "a file of its name stands there already"},
+  };
+  t.RunPlanted(rows);
+}
+
+// A journal is acted on only when the build that made the stage beside it
+// wrote it, and then only for the files this build makes, each as the
+// build left it: an older version's list, another stage's, a user's file or
+// a planted one as a place, a changed or missing file are refused, with the
+// line quoted as it stands.
+TEST(Build, OnlyTheStagesOwnListOfItsOwnFilesIsSettled) {
+  TInputRig t;
+  const std::string list = t.Stage + "\\~whole.lst";
+  const auto user = [&](const std::string& Name) { WriteFileText(t.Out + "\\" + Name, "the user's"); };
+  const std::string none = "The list " + list + " names " + t.Out;
+  const std::vector<TInputRow> rows = {
+      {"older list replacing notes.txt",
+       [&] {
+         user("notes.txt");
+         t.List(std::string(OlderJournal) + "replace \\notes.txt\r\n", "notes.txt")();
+       },
+       "The list " + list + " was written by an older version of this program's build"},
+      {"older list of version.dll", t.List(std::string(OlderJournal) + "new \\version.dll\r\n", "version.dll"),
+       "written by an older version"},
+      {"another stage's list",
+       t.Staged("new", "\\version.dll", "Quillant distribution build journal, version 2\r\nforward\r\nstage " +
+                                             std::string(32, 'f') + "\r\n"),
+       "The list " + list + " was not written by the build that made the folder it lies in"},
+      {"list replacing notes.txt",
+       [&] {
+         user("notes.txt");
+         t.Staged("replace", "\\notes.txt")();
+       },
+       none + "\\notes.txt, which is none of the files this build makes"},
+      {"list of version.dll", t.Staged("new", "\\version.dll"), none + "\\version.dll, which is none"},
+      {"setup.exe changed since", [&] {
+         t.Staged("replace", "\\setup.exe")();
+         WriteFileText(t.Stage + "\\setup.exe", "planted later");
+       },
+       "The file " + t.Out + "\\setup.exe was changed after the build made it"},
+      {"in neither place",
+       [&] {
+         t.Archive("\\sub\\grp.1")();
+         t.Staged("new", "\\sub\\grp.1")();
+         DeleteFileA((t.Stage + "\\sub\\grp.1").c_str());
+       },
+       "The build's file " + t.Out + "\\sub\\grp.1 is missing"},
+      {"trailing blank", t.List(Journal + "new 1 2 \\setup.exe \r\n"), "(line 4: \"new 1 2 \\setup.exe \")"},
+      {"NUL shown", t.List(Journal + std::string("new 1 2 \\set\0up.exe\r\n", 22)),
+       "(line 4: \"new 1 2 \\set\\0up.exe\")"},
+  };
+  t.RunPlanted(rows);
+}
+
+// No move of the build passes a link below the build folder or its stage:
+// a place whose folder is a link, a link in the stage on a place's way, and
+// a plain build whose group archive lies in a linked folder are refused,
+// naming the link; the folders the links lead to stay as they were.
+TEST(Build, NoFileMovesThroughALink) {
+  TInputRig t;
+  const std::vector<TInputRow> rows = {
+      {"list's place through a linked folder",
+       [&] {
+         t.Archive("\\sub\\grp.1")();
+         t.Staged("new", "\\sub\\grp.1")();
+         t.Link(t.Out + "\\sub");
+       },
+       "The way to " + t.Out + "\\sub\\grp.1 passes the link " + t.Out + "\\sub."},
+      {"list's place through a link in the stage",
+       [&] {
+         t.Archive("\\sub\\grp.1")();
+         WriteFileText(t.Victim + "\\grp.1", "the user's archive");
+         t.Link(t.Stage + "\\sub");
+         t.Staged("new", "\\sub\\grp.1")();
+       },
+       "passes the link " + t.Stage + "\\sub."},
+      {"group archive in a linked folder",
+       [&] {
+         t.Archive("\\sub\\grp.1")();
+         t.Link(t.Out + "\\sub");
+         t.Rig.Install->SetOnBeforeBuildFiles1(nullptr);
+       },
+       "passes the link " + t.Out + "\\sub."},
+  };
+  t.RunPlanted(rows);
+}
+
+// A disk that fills up while the build puts its files in place, so that a
+// move fails and no file can be written any more, still has its moves taken
+// back: the last distribution stays whole.
+TEST(Build, AFullDiskDuringTheMovesStillTakesThemBack) {
+  TRig rig;
+  const std::string product = MakeProductFolder();
+  const std::string out = ScratchDir("diskfull");
+  rig.AddFile("A.TXT", std::string(3000, 'a'), "FileA");
+  const std::string setupProgram = rig.Source + "\\Quillant20.exe";
+  WriteFileText(setupProgram, "MZ setup program");
+  rig.Install->BuildDistributables(setupProgram, out, true);
+  const auto last = Tree(out);
+  WriteFileText(rig.Source + "\\A.TXT", "the next version");
+  bool full = false;
+  BuildStepHook = [&full](const std::string& Step) {
+    if (Step == "build.journal") full = true;
+    if (Step == "build.write" && full) throw EWriteError("Stream write error");
+  };
+  HANDLE held = CreateFileA((out + "\\setup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  try {
+    rig.Install->BuildDistributables(setupProgram, out, true);
+    ADD_FAILURE() << "built";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message.find("Cannot replace the file " + out + "\\setup.exe"), std::string::npos) << e.Message;
+  }
+  CloseHandle(held);
+  BuildStepHook = nullptr;
+  EXPECT_TRUE(Tree(out) == last);
+  RemoveTree(out);
+  RemoveTree(product);
 }
 
 // A build killed while it put its whole files in place (its list written)
@@ -459,15 +664,19 @@ TEST(Build, AKilledBuildsWholeFilesArePutInPlaceByTheNext) {
   rig.Install->BuildDistributables(setupProgram, out, true);
   const auto last = Tree(out);
   const std::string stage = out + "\\build.partial";
+  // The group's own archive, which the killed build made.
+  rig.Group->SetArchiveFileType(ddInstallSourceDir);
+  rig.Group->SetArchiveFile("\\sub\\own.1");
   for (bool listed : {false, true}) {
     SCOPED_TRACE(listed ? "listed" : "not listed");
     ForceDirectories(stage + "\\sub");
     WriteFileText(stage + "\\setup.exe", "killed build's setup.exe");
     WriteFileText(stage + "\\sub\\own.1", "killed build's own archive");
+    WriteFileText(stage + "\\~whole.id", Token);
     if (listed)
-      WriteFileText(stage + "\\~whole.lst", std::string(Journal) +
-                                                 "replace \\setup.exe\r\nnew \\sub\\own.1\r\nold \\setup.1\r\nold "
-                                                 "\\files.1\r\n");
+      WriteFileText(stage + "\\~whole.lst", Journal + Entry("replace", stage + "\\setup.exe", "\\setup.exe") +
+                                                 Entry("new", stage + "\\sub\\own.1", "\\sub\\own.1") +
+                                                 "old \\setup.1\r\nold \\files.1\r\n");
     rig.Install->SetOnBeforeBuildFiles1([](TObject*) { throw IEInstall("stop"); });
     EXPECT_THROW(rig.Install->BuildDistributables(setupProgram, out, true), IEInstall);
     rig.Install->SetOnBeforeBuildFiles1(nullptr);
