@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "classlib/Forms.h"
 #include "classlib/Handles.h"
@@ -433,10 +434,12 @@ void TBuildStage::CheckPlaces(const TBuildJournal& J, const std::string& Shown) 
 // IEInstall SPlaceThroughLink when Place's way below the build folder, the
 // stage or the set-aside folder passes a link.
 void TBuildStage::CheckPlace(const std::string& Place) const {
-  for (const std::string& base : {FBuild, FDir, FDir + "\\" + AsideName}) {
-    const std::string link = qbase::FirstLinkOnPath(base, Place);
-    if (link == base + Place) throw IEInstall(SOutputIsLink, {link});
-    if (!link.empty()) throw IEInstall(SPlaceThroughLink, {base + Place, link});
+  const std::pair<std::string, std::string> ways[] = {
+      {FBuild, Place}, {FDir, Place}, {FDir, "\\" + std::string(AsideName) + Place}};
+  for (const auto& way : ways) {
+    const std::string link = qbase::FirstLinkOnPath(way.first, way.second);
+    if (link == way.first + way.second) throw IEInstall(SOutputIsLink, {link});
+    if (!link.empty()) throw IEInstall(SPlaceThroughLink, {way.first + way.second, link});
   }
 }
 

@@ -206,7 +206,10 @@ std::string QuotedLine(const std::string& Line, size_t Most) {
       static const char* const hex = "0123456789ABCDEF";
       piece = std::string("\\x") + hex[c >> 4] + hex[c & 15];
     } else {
-      n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      // A character's whole sequence: its lead byte and the continuation
+      // bytes that follow; a byte that begins none stands alone.
+      const size_t want = c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      while (n < want && i + n < Line.size() && (static_cast<unsigned char>(Line[i + n]) & 0xC0) == 0x80) ++n;
       piece = Line.substr(i, n);
     }
     if (out.size() + piece.size() > Most) return out + "...";

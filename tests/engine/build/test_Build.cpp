@@ -350,6 +350,7 @@ struct TInputRow {
 };
 
 struct TInputRig {
+  explicit TInputRig(TDistributeType Type = dtTraditional) : Rig(Type) {}
   TRig Rig;
   const std::string Product = MakeProductFolder(), Top = ScratchDir("input"), Out = Top + "\\out",
                     Stage = Out + "\\build.partial", Victim = Top + "\\victim";
@@ -385,8 +386,8 @@ struct TInputRig {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
   }
   // Wine's RemoveDirectory of a link removes the folder it points to.
+  // Also one that leads nowhere, which Wine shows as no file.
   static void Unlink(const std::string& At) {
-    if (GetFileAttributesA(At.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     RunAndWait("start /unix /bin/rm -f \"" + UnixPathOf(At) + "\"", "", 10000);
     for (int i = 0; i < ShellWait && GetFileAttributesA(At.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(25);
   }
@@ -586,8 +587,9 @@ TEST(Build, OnlyTheStagesOwnListOfItsOwnFilesIsSettled) {
 
 // No move of the build passes a link below the build folder or its stage:
 // a place whose folder is a link, a link in the stage on a place's way, and
-// a plain build whose group archive lies in a linked folder are refused,
-// naming the link; the folders the links lead to stay as they were.
+// a plain build whose group archive or network folder lies in a linked
+// folder are refused, naming the link; the folders the links lead to stay
+// as they were.
 TEST(Build, NoFileMovesThroughALink) {
   TInputRig t;
   const std::vector<TInputRow> rows = {
@@ -615,6 +617,15 @@ TEST(Build, NoFileMovesThroughALink) {
        "passes the link " + t.Out + "\\sub."},
   };
   t.RunPlanted(rows);
+  TInputRig web(dtWeb);
+  const std::string net = web.Out + "\\ftp.example.com";
+  web.RunPlanted({{"network folder a link",
+                   [&] {
+                     RemoveTree(net);
+                     web.Link(net);
+                     web.Rig.Install->SetOnBeforeBuildFiles1(nullptr);
+                   },
+                   "passes the link " + net + "."}});
 }
 
 // A disk that fills up while the build puts its files in place, so that a
