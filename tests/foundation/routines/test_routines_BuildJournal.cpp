@@ -103,6 +103,7 @@ TEST(BuildJournal, QuotedLinesAreBoundedAndShowControlCharacters) {
       {std::string(500, 'x'), 120, std::string(120, 'x') + "..."},
       {"ab\xC3\xA9", 3, "ab..."},
       {"ab\xC3\xA9", 4, "ab\xC3\xA9"},
+      {std::string("\xFF\x03\0\xE2\x82", 5), 120, "\xFF\\x03\\0\xE2\x82"},
   };
   for (const auto& r : rows) EXPECT_EQ(QuotedLine(r.Line, r.Most), r.Shown) << r.Line;
 }
