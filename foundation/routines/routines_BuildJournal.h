@@ -45,8 +45,9 @@ constexpr size_t MaxBuildJournal = 1 << 20;
 
 std::string EncodeBuildJournal(const TBuildJournal& J);
 // Reads Text into J; false with the 1-based number and the text of the line
-// it cannot take (line 1 when the text is not one this program wrote, line
-// 2 when it names no new output).
+// it cannot take (line 1 when the text is not one this program wrote or is
+// longer than MaxBuildJournal, line 2 when it names no new output, line 3
+// when it carries no token).
 // OldNames are the names (without the backslash) an old-only entry may have.
 bool DecodeBuildJournal(const std::string& Text, const std::vector<std::string>& OldNames, TBuildJournal& J,
                         int& BadLine, std::string& BadText);
