@@ -431,10 +431,12 @@ TEST(FetchkitDownload, TheUsersPauseIsNotCountedAgainstTheServer) {
   // Not a program: the start fails and says so; nothing else is reported.
   ASSERT_TRUE(PumpUntil([&] { return !boxes.Dialogs().empty(); }, 30000));
   PumpFor(300);
-  EXPECT_TRUE(testsupport::ReadFileText(FindDownloaded(name)) == ftptest::ResponderContent(size));
   auto seen = boxes.Dialogs();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].Text.find("The WinExec return was "), std::string::npos) << seen[0].Text;
+  const std::string file = FindDownloaded(name);
+  ASSERT_NE(file, "");
+  EXPECT_TRUE(testsupport::ReadFileText(file) == ftptest::ResponderContent(size));
   d->Release();
 }
 
