@@ -417,9 +417,10 @@ TEST(FetchkitDownload, TheUsersPauseIsNotCountedAgainstTheServer) {
   const int size = 6000000;
   ResponderOn21 srv("127.0.0.11", "{\"files\": {\"" + name + "\": " + std::to_string(size) + "}}");
   ASSERT_NE(srv.R.Port(), 0) << "127.0.0.11:21 taken";
-  // A second of the idle time-out, 2 s windows that must bring 2 MB each:
-  // only the pause could stop this download.
-  SetEnvironmentVariableW(L"QNT_FETCHKIT_TIMING", L"1000,2,1000000");
+  // A second of the idle time-out, 2 s windows that must bring 800 KB each:
+  // only the pause could stop this download (a loaded machine's loopback
+  // brings many times that; the few blocks shown before the pause do not).
+  SetEnvironmentVariableW(L"QNT_FETCHKIT_TIMING", L"1000,2,400000");
   testsupport::DialogWatcher boxes;
   IDispatch* d = ControlFor("127.0.0.11", name);
   struct TClear {
