@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <exception>
 
 #include "classlib/Registry.h"
@@ -34,6 +35,19 @@ std::string MessageOf(std::exception_ptr E) {
   } catch (...) {
     return "Unknown exception";
   }
+}
+
+// The client's time-outs stay the defaults a page cannot change; only a
+// test shortens them, through QNT_FETCHKIT_TIMING="<idle time-out in
+// milliseconds>,<rate window in seconds>,<least rate in bytes a second>".
+void ApplyTestTiming(TQlntFTP& Ftp) {
+  wchar_t buf[64] = {};
+  const DWORD n = GetEnvironmentVariableW(L"QNT_FETCHKIT_TIMING", buf, 64);
+  int timeout = 0, window = 0, least = 0;
+  if (n == 0 || n >= 64 || swscanf(buf, L"%d,%d,%d", &timeout, &window, &least) != 3) return;
+  Ftp.SetTimeout(timeout);
+  Ftp.SetRateWindow(window);
+  Ftp.SetLeastRate(least);
 }
 
 }  // namespace
@@ -410,6 +424,7 @@ void TFTPThread::Run() {
     ~TClear() { P = nullptr; }
   } clear{FTP};
   ftp.SetAsynchronous(false);
+  ApplyTestTiming(ftp);
   // A Cancel ends the logon's waits as well as the download's, at once.
   ftp.SetCancelFlag(&AbortDownload);
   ftp.SetHostname(Kit->HostName());

@@ -64,6 +64,8 @@ void TQlntFTP::SendCommand(const std::string& Str) {
   // A line break inside an argument would smuggle in a command of its own.
   if (Str.find_first_of("\r\n") != std::string::npos)
     throw EQlntFTP("The FTP command contains a line break: " + Str.substr(0, Str.find_first_of("\r\n")));
+  // Its verb names the reply in messages (never an argument: a password).
+  FLastCommand = Str.substr(0, Str.find(' '));
   const std::string line = Str + "\r\n";
   if (WriteBufferEx(FCommSocket, line.data(), static_cast<int>(line.size())) == wrTimeout) {
     FConnectionLost = true;
@@ -75,31 +77,21 @@ void TQlntFTP::SendCommand(const std::string& Str) {
 
 std::string TQlntFTP::ReadLineComm() { return ReadLine(FCommSocket); }
 
+// The whole reply, every line of it, comes within Timeout of the start of
+// the wait: a server that sends a byte or a line now and then, each within
+// the time-out, would hold the client for ever (4,096 characters a line,
+// 1,000 lines a reply).
 void TQlntFTP::Response() {
   ftpreply::TReplyAssembler reply;
+  const uint32_t limit = static_cast<uint32_t>(Timeout());
+  const uint32_t start = WaitClock();
   for (;;) {
     std::string line;
-    TLineResult r = ReadLineEx(FCommSocket, line);
-    if (r != lrLine) {
-      FConnectionLost = true;
-      FStatusNr = ftpreply::UnreadableCode;
-      if (r == lrTimeout)
-        FStatusText = Format("The server did not answer within %d seconds", {Timeout() / 1000});
-      else if (r == lrTooLong)
-        FStatusText = "The server sent a reply line that is too long";
-      else if (r == lrCancelled)
-        FStatusText = "The wait for the server's reply was cancelled";
-      else
-        FStatusText = "The server closed the connection";
-      throw EQlntFTPCode(FStatusText, static_cast<uint16_t>(FStatusNr));
-    }
+    const uint32_t gone = WaitClock() - start;
+    TLineResult r = gone >= limit ? lrTimeout : ReadLineEx(FCommSocket, line, static_cast<int>(limit - gone));
+    if (r != lrLine) ReplyFailed(r);
     if (reply.Add(line)) break;
-    if (reply.Overflow()) {
-      FConnectionLost = true;
-      FStatusNr = ftpreply::UnreadableCode;
-      FStatusText = "The server sent a reply of too many lines";
-      throw EQlntFTPCode(FStatusText, static_cast<uint16_t>(FStatusNr));
-    }
+    if (reply.Overflow()) ReplyFailed(lrTooLong, "The server sent a reply of too many lines");
   }
   FStatusNr = reply.Code();
   FStatusText = reply.Text();
@@ -107,6 +99,26 @@ void TQlntFTP::Response() {
   // 421 is the server closing the session, whatever step it answers.
   if (FStatusNr == ftpreply::UnreadableCode || FStatusNr == 421) FConnectionLost = true;
   if (FStatusNr >= 400) throw EQlntFTPCode(FStatusText, static_cast<uint16_t>(FStatusNr));
+}
+
+void TQlntFTP::ReplyFailed(int Result, const char* Text) {
+  FConnectionLost = true;
+  FStatusNr = ftpreply::UnreadableCode;
+  const int seconds = (Timeout() + 999) / 1000;
+  if (Text)
+    FStatusText = Text;
+  else if (Result == lrTimeout && FLastCommand.empty())
+    FStatusText = Format("The server %s did not complete its greeting within %d seconds", {Hostname(), seconds});
+  else if (Result == lrTimeout)
+    FStatusText =
+        Format("The server %s did not complete its reply to %s within %d seconds", {Hostname(), FLastCommand, seconds});
+  else if (Result == lrTooLong)
+    FStatusText = "The server sent a reply line that is too long";
+  else if (Result == lrCancelled)
+    FStatusText = "The wait for the server's reply was cancelled";
+  else
+    FStatusText = "The server closed the connection";
+  throw EQlntFTPCode(FStatusText, static_cast<uint16_t>(FStatusNr));
 }
 
 void TQlntFTP::DropConnection() {
@@ -130,6 +142,7 @@ void TQlntFTP::Login() {
   FSocket = NoSocket;
   FConnectionLost = false;
   FBusy = false;
+  FLastCommand.clear();
   // A half-made login is no login: the next attempt starts afresh.
   TScopeGuard dropHalfLogin([this] { DropConnection(); });
   {
@@ -138,8 +151,10 @@ void TQlntFTP::Login() {
     try {
       Response();
     } catch (const EQlntFTPCode&) {
-      // The server ending the session says why in its own words.
-      if (FStatusNr == 421) throw;
+      // Only the server's refusal says the name is wrong: a time-out, a
+      // closed connection or the server ending the session (421) is said
+      // as what it is.
+      if (FConnectionLost) throw;
       throw EQlntFTPLogin_UserName(FUserName);
     }
     // A server that logged the user in at once (230) answers a password
@@ -149,7 +164,7 @@ void TQlntFTP::Login() {
       try {
         Response();
       } catch (const EQlntFTPCode&) {
-        if (FStatusNr == 421) throw;
+        if (FConnectionLost) throw;
         // Never the password itself: the message may be shown to anyone.
         throw EQlntFTPLogin_Password("The password was refused: " + FStatusText);
       }

@@ -100,7 +100,9 @@ protected:
   enum TLineResult { lrLine, lrEnd, lrTimeout, lrTooLong, lrCancelled };
   enum TWriteResult { wrDone, wrFailed, wrTimeout };
   TWriteResult WriteBufferEx(TSocket Socket, const void* Buffer, int Size);
-  TLineResult ReadLineEx(TSocket Socket, std::string& Line);
+  // One line, the whole of it within WaitMs (Timeout when 0): a peer that
+  // sends a byte now and then keeps no read alive for ever.
+  TLineResult ReadLineEx(TSocket Socket, std::string& Line, int WaitMs = 0);
   // End of data is kept per socket, so the end of a data connection never
   // reads as the end of the control connection.
   void SetEof(TSocket Socket);
@@ -108,6 +110,26 @@ protected:
   bool EofSeen(TSocket Socket) const;
   // Lets the calling thread's pending window messages be handled.
   static void ProcessMessages();
+  // The clock of every wait, in milliseconds: the tick count less the time
+  // the thread spent handling its messages and the client's events. What a
+  // handler does meanwhile (a question to the user, a nested message loop,
+  // a progress window that waits for its thread) is the user's time, not
+  // the server's: it counts against no time-out and no least rate.
+  uint32_t WaitClock() const;
+  // ProcessMessages, its time taken out of the wait clock.
+  void PumpMessages();
+  // Takes the time from its making to its end, beyond a tenth of a second,
+  // out of the wait clock (an event handler's run); nested ones count once.
+  class TOutsideWait {
+  public:
+    explicit TOutsideWait(TQlntSocket& Socket);
+    ~TOutsideWait();
+    TOutsideWait(const TOutsideWait&) = delete;
+    TOutsideWait& operator=(const TOutsideWait&) = delete;
+
+  private:
+    TQlntSocket& FSocket;
+  };
   // Raises again what a window message handler raised during the pump.
   void RaisePendingWndProcError();
 
@@ -128,6 +150,11 @@ private:
   bool FAsync = false;
   int FTimeout = DefaultSocketTimeout;
   const std::atomic<bool>* FCancelFlag = nullptr;
+  // The time taken out of the wait clock, and the run outside the waits in
+  // progress (its depth and its start).
+  uint32_t FOutsideMs = 0;
+  int FOutsideDepth = 0;
+  uint32_t FOutsideStart = 0;
   void* FHandle = nullptr;
   std::vector<TSocket> FEofSockets;
 };
@@ -233,6 +260,9 @@ protected:
   // Reads one whole reply into Status_number/Status_text; a code of 400 or
   // more raises EQlntFTPCode.
   void Response();
+  // Raises the error of a reply that did not come whole (a TLineResult);
+  // Text, when given, says why.
+  [[noreturn]] void ReplyFailed(int Result, const char* Text = nullptr);
   void GetDataSocket();
   bool DoRead();
   bool DoWrite();
@@ -256,6 +286,8 @@ private:
   // Raises when the rate window ended with too little data.
   void CheckRate(uint32_t Now);
   void StoreBlock(int Count);
+  // OnDataReceived, its run taken out of the wait clock.
+  void FireDataReceived(int32_t Bytes);
   // Closes everything and forgets the login; never raises.
   void DropConnection();
   // After a failed transfer: not busy, no data socket, and a control
@@ -271,6 +303,8 @@ private:
   std::string FUrl;
   int32_t FStatusNr = 0;
   std::string FStatusText;
+  // The verb of the last command sent; empty before the greeting.
+  std::string FLastCommand;
   std::string FUserName = "ftp";
   std::string FPassword;
   TSocket FCommSocket = NoSocket;

@@ -115,7 +115,7 @@ void TQlntFTP::BeginBound(int64_t Announced, int64_t UnsizedLimit) {
   FBound = ftpreply::TTransferBound(Announced, FMaxTransferSize, UnsizedLimit);
   // In milliseconds, within what the tick counter can measure.
   const int64_t window = std::min<int64_t>(static_cast<int64_t>(FRateWindow) * 1000, 0x7FFFFFFF);
-  FRate = ftpreply::TRateWatch(FLeastRate, static_cast<uint32_t>(window), GetTickCount());
+  FRate = ftpreply::TRateWatch(FLeastRate, static_cast<uint32_t>(window), WaitClock());
 }
 
 std::string TQlntFTP::PastBoundMessage() const {
@@ -163,10 +163,10 @@ TQlntFTP::TDataResult TQlntFTP::ReadBlock() {
   const bool was = Async();
   SetAsync(was || download);
   TScopeGuard restore([this, was] { SetAsync(was); });
-  const uint32_t idleStart = GetTickCount();
+  const uint32_t idleStart = WaitClock();
   int n = 0;
   for (;;) {
-    const uint32_t now = GetTickCount();
+    const uint32_t now = WaitClock();
     CheckRate(now);
     const uint32_t idle = now - idleStart;
     const uint32_t idleLeft = idle < static_cast<uint32_t>(Timeout()) ? Timeout() - idle : 0;
@@ -188,11 +188,17 @@ TQlntFTP::TDataResult TQlntFTP::ReadBlock() {
     StoreBlock(n);
     FRate.Take(n);
   }
-  if (FDataReceivedEvent) FDataReceivedEvent(this, FModeInternal, n);
+  FireDataReceived(n);
   return n > 0 ? drData : drEnd;
 }
 
 bool TQlntFTP::DoRead() { return ReadBlock() == drData; }
+
+void TQlntFTP::FireDataReceived(int32_t Bytes) {
+  if (!FDataReceivedEvent) return;
+  TOutsideWait outside(*this);
+  FDataReceivedEvent(this, FModeInternal, Bytes);
+}
 
 void TQlntFTP::DoReadNow() {
   if (FSocket == NoSocket || EofSeen(FSocket)) return;
@@ -209,7 +215,7 @@ void TQlntFTP::DoReadNow() {
   } else {
     StoreBlock(n);
   }
-  if (FDataReceivedEvent) FDataReceivedEvent(this, FModeInternal, n);
+  FireDataReceived(n);
 }
 
 bool TQlntFTP::DoWrite() {

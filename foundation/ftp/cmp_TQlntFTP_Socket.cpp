@@ -15,6 +15,8 @@ using ftpwinsock::S;
 
 namespace {
 const wchar_t kWindowClass[] = L"QlntSocketWindow";
+// What of a run outside the waits still counts as waiting (see TOutsideWait).
+const uint32_t kOwnTimeAllowanceMs = 100;
 }  // namespace
 
 // The hidden window's procedure hands messages to the component's WndProc.
@@ -83,6 +85,27 @@ TQlntSocket::~TQlntSocket() {
 }
 
 void TQlntSocket::ProcessMessages() { ProcessPendingMessages(); }
+
+uint32_t TQlntSocket::WaitClock() const { return GetTickCount() - FOutsideMs; }
+
+void TQlntSocket::PumpMessages() {
+  TOutsideWait outside(*this);
+  ProcessMessages();
+}
+
+TQlntSocket::TOutsideWait::TOutsideWait(TQlntSocket& Socket) : FSocket(Socket) {
+  if (FSocket.FOutsideDepth++ == 0) FSocket.FOutsideStart = GetTickCount();
+}
+
+// The first tenth of a second of each run stays on the wait clock: a
+// server cannot make a handler slow, but were every run taken out whole, a
+// server that sends a byte per run (a repaint of the progress) would pass
+// any least rate.
+TQlntSocket::TOutsideWait::~TOutsideWait() {
+  if (--FSocket.FOutsideDepth != 0) return;
+  const uint32_t spent = GetTickCount() - FSocket.FOutsideStart;
+  if (spent > kOwnTimeAllowanceMs) FSocket.FOutsideMs += spent - kOwnTimeAllowanceMs;
+}
 
 void TQlntSocket::RaisePendingWndProcError() {
   if (FWndProcError) {
@@ -215,7 +238,7 @@ TQlntSocket::TReadResult TQlntSocket::ReadSome(TSocket Socket, void* Buffer, int
   if (!Cancel) Cancel = FCancelFlag;
   if (Size <= 0) return rrData;
   if (Socket == NoSocket) return rrEnd;
-  DWORD start = GetTickCount();
+  const uint32_t start = WaitClock();
   for (;;) {
     if (Cancel && Cancel->load()) return rrCancelled;
     fd_set rd;
@@ -243,10 +266,10 @@ TQlntSocket::TReadResult TQlntSocket::ReadSome(TSocket Socket, void* Buffer, int
       }
     }
     if (FAsync) {
-      ProcessMessages();
+      PumpMessages();
       RaisePendingWndProcError();
     }
-    if (GetTickCount() - start >= limit) {
+    if (WaitClock() - start >= limit) {
       SetEof(Socket);
       return rrTimeout;
     }
@@ -262,15 +285,19 @@ void TQlntSocket::ReadVar(TSocket Socket, void* Buffer, int Size, int& Count) {
   ReadSome(Socket, Buffer, Size, Count);
 }
 
-TQlntSocket::TLineResult TQlntSocket::ReadLineEx(TSocket Socket, std::string& Line) {
+TQlntSocket::TLineResult TQlntSocket::ReadLineEx(TSocket Socket, std::string& Line, int WaitMs) {
   Line.clear();
   char chunk[512];
+  const uint32_t limit = static_cast<uint32_t>(WaitMs > 0 ? WaitMs : FTimeout);
+  const uint32_t start = WaitClock();
   for (;;) {
     if (Line.size() > ftpreply::MaxLineLength) return lrTooLong;
+    const uint32_t gone = WaitClock() - start;
+    if (gone >= limit) return lrTimeout;
     // Wait (bounded) for one byte, then take what else has arrived up to the
     // line end: the rest stays for the next reader.
     int n = 0;
-    TReadResult r = ReadSome(Socket, chunk, 1, n);
+    TReadResult r = ReadSome(Socket, chunk, 1, n, nullptr, static_cast<int>(limit - gone));
     if (r == rrTimeout) return lrTimeout;
     if (r == rrCancelled) return lrCancelled;
     if (r != rrData || n <= 0) return lrEnd;
@@ -303,26 +330,26 @@ TQlntSocket::TWriteResult TQlntSocket::WriteBufferEx(TSocket Socket, const void*
   if (Socket == NoSocket) return wrFailed;
   const char* p = static_cast<const char*>(Buffer);
   // A peer that takes nothing for Timeout ends the sending.
-  DWORD since = GetTickCount();
+  uint32_t since = WaitClock();
   while (Size > 0) {
     int n = send(S(Socket), p, Size, 0);
     if (n == SOCKET_ERROR) {
       if (WSAGetLastError() != WSAEWOULDBLOCK) return wrFailed;
-      if (GetTickCount() - since >= static_cast<DWORD>(FTimeout)) return wrTimeout;
+      if (WaitClock() - since >= static_cast<uint32_t>(FTimeout)) return wrTimeout;
       fd_set wr;
       FD_ZERO(&wr);
       FD_SET(S(Socket), &wr);
       timeval tv = {0, FAsync ? 20000 : 200000};
       select(0, nullptr, &wr, nullptr, &tv);
       if (FAsync) {
-        ProcessMessages();
+        PumpMessages();
         RaisePendingWndProcError();
       }
       continue;
     }
     p += n;
     Size -= n;
-    since = GetTickCount();
+    since = WaitClock();
   }
   return wrDone;
 }

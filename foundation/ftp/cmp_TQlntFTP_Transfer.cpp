@@ -88,7 +88,7 @@ void TQlntFTP::Download() {
         // looks at the flag, and Logout knows not to wait.
         if (r == drCancelled) return failed.Dismiss();
         if (r == drEnd) break;
-        ProcessMessages();
+        PumpMessages();
         if (AbortDownload) return failed.Dismiss();
       }
       Response();

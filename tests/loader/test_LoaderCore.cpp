@@ -7,6 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "loader/LoaderCore.h"
 #include "loader/LoaderTestArchive.h"
@@ -418,6 +424,8 @@ TEST(LoaderWorkFolder, TakenNamesAreFollowedByTheNextNumbersAsTheSystemCountsThe
       {"C:\\TEMP\\qnt1a2f", 1, "C:\\TEMP\\qnt1a30"},  // the letter case of the given name
       {"C:\\TEMP\\qntFFFF", 1, "C:\\TEMP\\qnt1"},     // 0 is never a number of the system's
       {"C:\\TEMP\\qntFFFE", 3, "C:\\TEMP\\qnt2"},
+      {"C:\\TEMP\\qntFFFE", 1, "C:\\TEMP\\qntFFFF"},  // the last number itself
+      {"C:\\TEMP\\qnt1", 0xFFFE, "C:\\TEMP\\qntffff"},
       {"C:\\TEMP\\qnt5", 0xFFFE, "C:\\TEMP\\qnt4"},
       {"C:\\TEMP\\qnt5", 0xFFFF, "C:\\TEMP\\qnt5"},
       {"C:\\my.qnt1\\qnt9", 1, "C:\\my.qnt1\\qnta"},  // small letters when it has none
@@ -436,6 +444,47 @@ TEST(LoaderWorkFolder, TakenNamesAreFollowedByTheNextNumbersAsTheSystemCountsThe
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::unique(all.begin(), all.end()) - all.begin(), 0xFFFF);
 }
+
+#ifdef _WIN32
+// The system's name for the run is the last number, qntFFFF: the folder is
+// that name, else the count goes on at 1.
+TEST(LoaderWorkFolder, AfterTheSystemsNameFFFFComesOne) {
+  char tmp[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathA(MAX_PATH, tmp), 0u);
+  const std::string dir = std::string(tmp) + "qnt-ffff-" + std::to_string(GetCurrentProcessId());
+  struct Row {
+    std::vector<std::string> taken;  // files and a folder of those names
+    const char* made;
+  } rows[] = {
+      {{}, "qntFFFF"},
+      {{"qntFFFF"}, "qnt1"},
+      {{"qntffff", "qnt1"}, "qnt2"},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr)) << dir;
+    for (size_t i = 0; i < r.taken.size(); ++i) {
+      const std::string p = dir + "\\" + r.taken[i];
+      if (i == 0) {
+        ASSERT_TRUE(CreateDirectoryA(p.c_str(), nullptr)) << p;
+      } else {
+        HANDLE h = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << p;
+        CloseHandle(h);
+      }
+    }
+    const std::string made = qbase::MakeOwnTempFolder(dir + "\\qntFFFF", "qnt");
+    EXPECT_EQ(made, dir + "\\" + r.made);
+    const DWORD a = GetFileAttributesA(made.c_str());
+    EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) << made;
+    RemoveDirectoryA(made.c_str());
+    for (size_t i = 0; i < r.taken.size(); ++i) {
+      const std::string p = dir + "\\" + r.taken[i];
+      if (!RemoveDirectoryA(p.c_str())) DeleteFileA(p.c_str());
+    }
+    EXPECT_TRUE(RemoveDirectoryA(dir.c_str())) << dir;
+  }
+}
+#endif
 
 TEST(LoaderDates, LocalDateTimeToDosDateTime) {
   uint32_t d = 0;

@@ -406,6 +406,41 @@ TEST(FetchkitDownload, AbortEndsASlowServersRunAtOnce) {
   }
 }
 
+// The user's own pause: the page's thread handles nothing for longer than
+// the idle time-out and the rate window (a box of the page, a window being
+// moved) while the download waits for it to show a block. That time is the
+// user's, not the server's: a fast server's download completes.
+TEST(FetchkitDownload, TheUsersPauseIsNotCountedAgainstTheServer) {
+  QNT_NEED_PORT21();
+  QNT_NEED_RESPONDER();
+  std::string name = UniqueName("pause");
+  const int size = 6000000;
+  ResponderOn21 srv("127.0.0.11", "{\"files\": {\"" + name + "\": " + std::to_string(size) + "}}");
+  ASSERT_NE(srv.R.Port(), 0) << "127.0.0.11:21 taken";
+  // A second of the idle time-out, 2 s windows that must bring 800 KB each:
+  // only the pause could stop this download (a loaded machine's loopback
+  // brings many times that; the few blocks shown before the pause do not).
+  SetEnvironmentVariableW(L"QNT_FETCHKIT_TIMING", L"1000,2,400000");
+  testsupport::DialogWatcher boxes;
+  IDispatch* d = ControlFor("127.0.0.11", name);
+  struct TClear {
+    ~TClear() { SetEnvironmentVariableW(L"QNT_FETCHKIT_TIMING", nullptr); }
+  } clear;
+  EXPECT_EQ(CallMethod(d, DISPID_StartInstall), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return ftptest::Count(srv.R.Log(), "RETR") == 1; }, 20000));
+  Sleep(3000);
+  // Not a program: the start fails and says so; nothing else is reported.
+  ASSERT_TRUE(PumpUntil([&] { return !boxes.Dialogs().empty(); }, 30000));
+  PumpFor(300);
+  auto seen = boxes.Dialogs();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].Text.find("The WinExec return was "), std::string::npos) << seen[0].Text;
+  const std::string file = FindDownloaded(name);
+  ASSERT_NE(file, "");
+  EXPECT_TRUE(testsupport::ReadFileText(file) == ftptest::ResponderContent(size));
+  d->Release();
+}
+
 TEST(FetchkitDownload, ASetupFileNameThatIsNoPlainFileNameStartsAndWritesNothing) {
   auto workFolders = [] {
     int n = 0;

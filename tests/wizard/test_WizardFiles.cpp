@@ -556,6 +556,60 @@ TEST_F(WizardFiles, ASlowDownloadEndsAtOnceOnCancelAndAtTheLeastRate) {
   }
 }
 
+// The user's own pause: a Cancel question left open longer than the idle
+// time-out and the rate window, then answered No, while the client waits
+// for a fast server's next part. The time the question was open is the
+// user's, not the server's: the download completes.
+TEST_F(WizardFiles, ACancelQuestionLeftOpenAndAnsweredNoLetsTheDownloadComplete) {
+  QNT_NEED_RESPONDER();
+  // A second's gap after the first part: the question comes in it.
+  ftptest::Responder r(R"({"files": {"Web.1": 200000}, "chunk": 100000, "interval": 1})");
+  auto* copy = Page<TCopyFileDlg>("Copy1", nullptr);
+  copy->SetContainer(Top);
+  Top->SetName("Web");
+  TNetInstallLocation location(nullptr);
+  location.LoginInformation()->SetHostname("127.0.0.1");
+  location.LoginInformation()->SetPort(r.Port());
+  location.LoginInformation()->SetDirectory("pub");
+  location.MyFTP()->SetTimeout(2000);
+  location.MyFTP()->SetRateWindow(2);
+  location.MyFTP()->SetLeastRate(50000);
+  Top->SetNetLocation(&location);
+  AbortDownload = false;
+  QlntCompress->SetAbort(false);
+  VerifyCancelSource = [this] {
+    ++CancelAsked;
+    const DWORD t0 = GetTickCount();
+    while (GetTickCount() - t0 < 3000) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(10);
+    }
+    return false;
+  };
+  DWORD firstData = 0;
+  Run->When("the first part", [&] {
+       if (!copy->Form() || copy->Form()->TransferProgress->Progress() <= 0) return false;
+       firstData = GetTickCount();
+       return true;
+     })
+      .Step("Cancel", [&] { return GetTickCount() - firstData > 200; },
+            [&] { PageRunner::Click(copy->Form()->CancelBtn); });
+  std::string message;
+  try {
+    Top->DownloadRemoteFile();
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(CancelAsked, 1);
+  EXPECT_TRUE(Run->Finished()) << Run->Report();
+  ASSERT_NE(Top->NetArchiveFile(), "");
+  EXPECT_TRUE(testsupport::ReadFileText(Top->NetArchiveFile()) == ftptest::ResponderContent(200000));
+  Top->SetNetLocation(nullptr);
+  copy->Form()->Hide();
+}
+
 // The change-disk handshake over a disk set in two folders: the prompt
 // names disk 2 and the folder of disk 1, Browse picks the second folder,
 // Proceed goes on and the file is whole.

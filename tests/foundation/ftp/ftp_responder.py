@@ -33,6 +33,12 @@ Scenario keys (all optional):
   pasv_host     the address a PASV reply names instead of the session's
                 own; data connections are taken on both, at the same port,
                 and each is logged as "DATA <address it reached>"
+  trickle       {"greeting" or VERB: [unit, code]}: that reply comes slowly,
+                "byte": one line "<code> " and a byte each trickle_every
+                seconds, "line": "<code>-" lines, one each trickle_every
+                seconds; after trickle_for seconds it ends ("<code> Done.")
+  trickle_every s between bytes or lines (default 0.2)
+  trickle_for   s of trickling before the reply ends (default 6)
 
 Passive data connections are taken on the address the session's control
 connection came in on.
@@ -69,6 +75,16 @@ class Session:
             return
         for line in text.split("\r\n"):
             self.c.sendall(line.encode("latin-1") + b"\r\n")
+
+    def trickle(self, unit, code):
+        every = float(self.sc.get("trickle_every", 0.2))
+        end = time.time() + float(self.sc.get("trickle_for", 6))
+        if unit == "byte":
+            self.c.sendall(("%s " % code).encode())
+        while time.time() < end:
+            self.c.sendall(b"x" if unit == "byte" else ("%s-more\r\n" % code).encode())
+            time.sleep(every)
+        self.c.sendall(b"\r\n" if unit == "byte" else ("%s Done.\r\n" % code).encode())
 
     def readline(self, timeout):
         end = time.time() + timeout
@@ -227,7 +243,11 @@ class Session:
 
     def run(self):
         sc = self.sc
-        self.send("\r\n".join(sc.get("greeting", ["220 Responder ready."])))
+        trickle = sc.get("trickle", {})
+        if "greeting" in trickle:
+            self.trickle(*trickle["greeting"])
+        else:
+            self.send("\r\n".join(sc.get("greeting", ["220 Responder ready."])))
         replies = sc.get("replies", {})
         idle = float(sc.get("idle_timeout", 60))
         while True:
@@ -241,6 +261,9 @@ class Session:
             self.log.append(line)
             verb, _, arg = line.partition(" ")
             verb = verb.upper()
+            if verb in trickle:
+                self.trickle(*trickle[verb])
+                continue
             if verb in replies:
                 self.send(replies[verb])
                 if verb == "QUIT":

@@ -204,3 +204,37 @@ TEST(RateWatch, TooLittleInAWholeWindowStops) {
   w.Take(150);
   EXPECT_EQ(w.Rate(), 75);
 }
+
+// A window that was good begins the next at the moment of its check: the
+// next window needs the least rate of its own, counted from zero, also when
+// the tick counter wraps in it. Each row: a good first window from Start
+// (checked at Good), then Bytes, then a check at At.
+TEST(RateWatch, ASecondWindowAfterAGoodOneStandsOnItsOwn) {
+  struct Row {
+    const char* what;
+    uint32_t start, good;
+    int64_t bytes;
+    uint32_t at;
+    bool goesOn;
+    uint32_t left;  // after the check
+  } rows[] = {
+      {"too little in the second", 0, 1000, 99, 2000, false, 0},
+      {"enough in the second", 0, 1000, 100, 2000, true, 1000},
+      {"the second not yet ended", 0, 1000, 0, 1999, true, 1},
+      {"a late first check", 0, 1700, 99, 2699, true, 1},
+      {"a late first check, second too little", 0, 1700, 99, 2700, false, 0},
+      {"the second across the wrap", 0xFFFFFB00u, 0xFFFFFF00u, 99, 0x000002E8u, false, 0},
+      {"the second across the wrap, enough", 0xFFFFFB00u, 0xFFFFFF00u, 100, 0x000002E8u, true, 1000},
+      {"the first across the wrap", 0xFFFFFF00u, 0x000002E8u, 99, 0x000006D0u, false, 0},
+      {"the second before its end, across the wrap", 0xFFFFFB00u, 0xFFFFFF00u, 0, 0x000002E7u, true, 1},
+  };
+  for (const Row& r : rows) {
+    TRateWatch w(100, 1000, r.start);
+    w.Take(1000);
+    ASSERT_TRUE(w.Check(r.good)) << r.what;
+    EXPECT_EQ(w.InWindow, 0) << r.what;
+    w.Take(r.bytes);
+    EXPECT_EQ(w.Check(r.at), r.goesOn) << r.what;
+    EXPECT_EQ(w.Left(r.at), r.left) << r.what;
+  }
+}

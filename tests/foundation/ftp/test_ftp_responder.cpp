@@ -153,12 +153,12 @@ TEST_F(Scripted, UnreadableAndHostileReplies) {
     EXPECT_FALSE(f.LoggedIn());
   }
   {
-    // A reply line without end.
+    // A reply line without end: said as what it is, not as a wrong name.
     Responder r(R"({"replies": {"USER": "331 )" + std::string(10000, 'x') + R"("}})");
     TQlntFTP f(nullptr);
     Point(f, r);
     DWORD t0 = GetTickCount();
-    EXPECT_THROW(f.Login(), EQlntFTPLogin_UserName);
+    EXPECT_EQ(ExpectCode(999, [&] { f.Login(); }), "The server sent a reply line that is too long");
     EXPECT_LT(GetTickCount() - t0, 5000u);
     EXPECT_FALSE(f.LoggedIn());
   }
@@ -244,7 +244,7 @@ TEST_F(Scripted, StalledServersAreBounded) {
     f.SetTimeout(1500);
     DWORD t0 = GetTickCount();
     std::string msg = ExpectCode(999, [&] { f.Login(); });
-    EXPECT_NE(msg.find("did not answer"), std::string::npos) << msg;
+    EXPECT_EQ(msg, "The server 127.0.0.1 did not complete its reply to TYPE within 2 seconds");
     EXPECT_LT(GetTickCount() - t0, 6000u);
     EXPECT_FALSE(f.LoggedIn());
   }
@@ -519,5 +519,110 @@ TEST_F(Scripted, DataBelowTheLeastRateStopsTheTransferAtTheWindowsEnd) {
     EXPECT_LT(GetTickCount() - t0, 5000u) << row.what;
     EXPECT_FALSE(f.Busy()) << row.what;
     EXPECT_FALSE(f.LoggedIn()) << row.what;
+  }
+}
+
+// A whole reply comes within the time-out, however the server spreads it:
+// a byte or a line at a time, each well within the time-out, holds the
+// client no longer. A reply that does not come after USER is a time-out,
+// not a wrong user name.
+TEST_F(Scripted, AReplyTrickledOrHeldEndsAtTheTimeOutAndSaysWhichCommand) {
+  struct Row {
+    const char* what;
+    const char* scenario;
+    std::string message;
+  } rows[] = {
+      {"the greeting a byte at a time", R"({"trickle": {"greeting": ["byte", "220"]}})",
+       "The server 127.0.0.1 did not complete its greeting within 2 seconds"},
+      {"the greeting a line at a time", R"({"trickle": {"greeting": ["line", "220"]}})",
+       "The server 127.0.0.1 did not complete its greeting within 2 seconds"},
+      {"USER's reply a line at a time", R"({"trickle": {"USER": ["line", "331"]}})",
+       "The server 127.0.0.1 did not complete its reply to USER within 2 seconds"},
+      {"USER's reply held", R"({"replies": {"USER": ""}})",
+       "The server 127.0.0.1 did not complete its reply to USER within 2 seconds"},
+      {"PASS's reply a byte at a time", R"({"trickle": {"PASS": ["byte", "230"]}})",
+       "The server 127.0.0.1 did not complete its reply to PASS within 2 seconds"},
+      {"RETR's reply a line at a time", R"({"files": {"a.bin": 10}, "trickle": {"RETR": ["line", "150"]}})",
+       "The server 127.0.0.1 did not complete its reply to RETR within 2 seconds"},
+  };
+  for (const Row& row : rows) {
+    Responder r(row.scenario);
+    TQlntFTP f(nullptr);
+    Point(f, r);
+    f.SetTimeout(2000);
+    f.SetURI("a.bin");
+    const DWORD t0 = GetTickCount();
+    std::string message;
+    try {
+      f.Download();
+    } catch (const EQlntFTPCode& e) {
+      message = e.Message;
+    } catch (const std::exception& e) {
+      message = std::string("another error: ") + e.what();
+    }
+    EXPECT_EQ(message, row.message) << row.what;
+    // The responder trickles for 6 seconds before it completes the reply.
+    EXPECT_LT(GetTickCount() - t0, 4500u) << row.what;
+    EXPECT_FALSE(f.LoggedIn()) << row.what;
+  }
+}
+
+namespace {
+// The user's own pause: a nested message loop of Ms milliseconds.
+void PauseOutsideTheWait(DWORD Ms) {
+  const DWORD t0 = GetTickCount();
+  while (GetTickCount() - t0 < Ms) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(10);
+  }
+}
+void CALLBACK PauseOnTimer(HWND, UINT, UINT_PTR Id, DWORD) {
+  KillTimer(nullptr, Id);
+  PauseOutsideTheWait(3000);
+}
+}  // namespace
+
+// Time the thread spends outside the wait (a handler of the data, or a
+// message handled while the client waits: a question to the user) counts
+// against neither the idle time-out nor the least rate: a fast server's
+// download completes after a pause longer than both.
+TEST_F(Scripted, TheUsersPauseIsNotCountedAgainstTheServer) {
+  struct Row {
+    const char* what;
+    const char* scenario;
+    int size;
+    bool inTheWait;  // else in the data handler
+  } rows[] = {
+      // Fast: all of it within a window, were it not for the pause.
+      {"a pause in the data handler", R"({"files": {"a.bin": 1000000}})", 1000000, false},
+      // A gap of a second after the first part: the pause comes while the
+      // client waits for the second.
+      {"a nested message loop while waiting", R"({"files": {"a.bin": 200000}, "chunk": 100000, "interval": 1})",
+       200000, true},
+  };
+  for (const Row& row : rows) {
+    Responder r(row.scenario);
+    TQlntFTP f(nullptr);
+    Point(f, r);
+    f.SetTimeout(2000);
+    f.SetRateWindow(2);
+    f.SetLeastRate(50000);
+    bool first = true;
+    f.SetOnDataReceived([&](TObject*, TFTPMode, int32_t n) {
+      if (n <= 0 || !first) return;
+      first = false;
+      if (row.inTheWait)
+        SetTimer(nullptr, 0, 200, &PauseOnTimer);
+      else
+        PauseOutsideTheWait(3000);
+    });
+    f.SetURI("a.bin");
+    try {
+      f.Download();
+    } catch (const EQlntFTPCode& e) {
+      ADD_FAILURE() << row.what << ": " << e.Message;
+    }
+    EXPECT_TRUE(StreamText(f.Stream()) == ResponderContent(row.size)) << row.what;
   }
 }

@@ -136,6 +136,17 @@ TEST_F(NetLocation, LoginFailuresOfTheConnection) {
   } catch (const EQlntFTPLogin_HostName& e) {
     EXPECT_EQ(e.Message, Format(SCannotFindHost, {" "}));
   }
+  // A server that holds its answer to USER: a time-out, said as one, never
+  // as a wrong user name.
+  QNT_NEED_RESPONDER();
+  Responder r(R"({"replies": {"USER": ""}})");
+  TNetInstallLocation held(nullptr);
+  Point(held, r.Port());
+  held.MyFTP()->SetTimeout(2000);
+  msg = ExpectInstallError([&] { held.DownloadFile("a.bin", Target("a.bin")); });
+  EXPECT_EQ(msg, Format(SFTPFileProcessError, {"127.0.0.1", "/a.bin", 999,
+                                               "The server 127.0.0.1 did not complete its reply to USER within 2 "
+                                               "seconds"}));
 }
 
 TEST_F(NetLocation, ReusesItsLoginAndReportsProgress) {
