@@ -112,6 +112,43 @@ std::string MakeOwnTempFolder(const std::string& Folder, const std::string& Pref
   }
   return {};
 }
+
+bool IsLink(const std::string& Path) {
+  std::string path = Path;
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  const std::wstring wide = Utf8ToWide(path);
+  const DWORD a = GetFileAttributesW(wide.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  // The tag comes with the folder's entry of the name (the reparse point
+  // itself is not followed there). Wine gives no tag for a host symbolic
+  // link (0 here; FSCTL_GET_REPARSE_POINT fails with "not a reparse point"
+  // and a handle opened with FILE_FLAG_OPEN_REPARSE_POINT is the folder it
+  // points to): a tag that cannot be read counts as a link, an explicit
+  // other one does not.
+  if (path.find_first_of("*?") != std::string::npos) return true;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(wide.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  FindClose(h);
+  if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  const DWORD tag = fd.dwReserved0;
+  return tag == 0 || tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
+std::string FirstLinkOnPath(const std::string& Base, const std::string& Rel) {
+  std::string path = DirectoryWOBS(Base);
+  size_t start = 0;
+  while (start <= Rel.size()) {
+    size_t end = Rel.find_first_of("\\/", start);
+    if (end == std::string::npos) end = Rel.size();
+    if (end > start) {
+      path += "\\" + Rel.substr(start, end - start);
+      if (IsLink(path)) return path;
+    }
+    start = end + 1;
+  }
+  return {};
+}
 #endif
 
 }  // namespace qbase

@@ -45,6 +45,18 @@ constexpr unsigned TempNameCount = 0xFFFF;
 // made; empty when none can be made, so that no run ever shares a folder
 // that another made (or that anyone could plant files in beforehand).
 std::string MakeOwnTempFolder(const std::string& Folder, const std::string& Prefix);
+
+// True when Path itself is a link to elsewhere: a symbolic link or a mount
+// point (junction). Other reparse points (a file kept online only, a
+// deduplicated file) are the files they stand for, and no link. Under Wine
+// a host symbolic link to a folder shows as a reparse point whose tag
+// cannot be read: it counts as a link. A host symbolic link to a file Wine
+// shows as the file it points to: nothing here can tell it.
+bool IsLink(const std::string& Path);
+// The first of Base\a, Base\a\b, ... (one for each name of the relative
+// path Rel, its last included) that is a link (IsLink), or empty when none
+// is: what Base\Rel really leads to is below Base only when this is empty.
+std::string FirstLinkOnPath(const std::string& Base, const std::string& Rel);
 #endif
 
 }  // namespace qbase
