@@ -554,7 +554,12 @@ TEST_F(UninstallProgram, TheClosingBoxSaysWhatTheExitCodeSays) {
     }
     std::unique_ptr<TNothingSchedules> nothing;
     if (row.OwnStays) nothing = std::make_unique<TNothingSchedules>("");
-    const TUninstallRun run = RunUninstall(UninstallString(), Product, [](const std::string&) { return IDOK; });
+    // A picture of each closing box to look at, when asked for.
+    const TUninstallRun run = RunUninstall(UninstallString(), Product, [&](const std::string& Text) {
+      if (const char* shot = std::getenv("QNT_SCREENSHOT"); shot && Text.find("completely") != std::string::npos)
+        Screenshot(GetForegroundWindow(), std::string(shot) + "." + std::to_string(&row - rows) + ".png");
+      return IDOK;
+    });
     nothing.reset();
     EXPECT_EQ(run.Texts, row.Texts);
     EXPECT_EQ(run.ExitCode, uoFilesLeft);
