@@ -111,9 +111,10 @@ enum TUninstallOutcome : int {
   // closing message names it.
   uoRemoved = 0,
   // Something of the product stays in place: a file that could neither go
-  // nor be scheduled for the restart, a registry key or value that the
-  // record names, what an entry of the record that was no text named, or
-  // an error ended the removal halfway.
+  // nor be scheduled for the restart (the uninstaller's own among them), a
+  // registry key or value that the record names, or what a record of one
+  // that could not be read or an entry of the record that was no text
+  // named; or an error ended the removal halfway.
   uoFilesLeft = 1,
   // A setup of the product must finish after the restart first; nothing
   // was removed (ERROR_FAIL_NOACTION_REBOOT).
@@ -194,11 +195,13 @@ public:
   // what waits for the restart and what stays. A step that leaves something
   // it recorded is not ticked. While a file could neither be deleted nor
   // scheduled, the record (listing such files) and the uninstaller stay, and
-  // the message says so. For a product that is not installed, or whose
-  // setup waits for the restart, it says so and removes nothing, its own
-  // file included. An error that a step does not handle ends the run there
-  // and passes on (the outcome is then uoFilesLeft). True when the product
-  // was removed (Outcome uoRemoved or uoRemovedAtRestart).
+  // the message says so; when that befalls the uninstaller's own file, the
+  // record is gone already, and the message says that too. For a product
+  // that is not installed, or whose setup waits for the restart, it says so
+  // and removes nothing, its own file included. An error that a step does
+  // not handle ends the run there and passes on (the outcome is then
+  // uoFilesLeft). True when the product was removed (Outcome uoRemoved or
+  // uoRemovedAtRestart).
   bool Run(const std::string& OwnFile);
   // How the last Run ended.
   TUninstallOutcome Outcome() const { return FOutcome; }
@@ -210,6 +213,9 @@ public:
   // lists none, the folder of a file it listed), never a junction or link,
   // nor a shell folder of any user.
   bool MayRemoveFolder(const std::string& Dir);
+  // Whether Dir may go at all: a folder in its plain form, no folder of its
+  // path a junction or link, and no shell folder of any user.
+  bool IsRemovableFolder(const std::string& Dir);
   // Files left for the next restart, in the order they were scheduled.
   const TStringList& AfterBoot() const { return FAfterBoot; }
   // Files that could neither be deleted nor scheduled for the restart.
@@ -227,6 +233,13 @@ private:
   // false for data of another type, which the closing message names.
   bool ReadEntry(TRegistry& Reg, const std::string& List, const std::string& Name, std::string& Text);
   void SetProgress(int Index, int Count);
+  // The step of a list of the record (a Files partition, or ActiveX with
+  // Servers): each entry's file goes, the entry with it; a file that stays
+  // keeps its entry, and the list goes once it lists nothing. False when
+  // the list is not there.
+  bool RemoveList(const std::string& List, bool Servers);
+  // One entry (Name, its text Text) of the list open in Reg.
+  void RemoveEntry(TRegistry& Reg, const std::string& Name, const std::string& Text, bool Server);
   // False when the folder stays (one it may not remove, not empty, or gone).
   bool RemoveFolder(const std::string& Dir);
   // IsShellFolder, the shell folders gathered once for the run.
@@ -241,7 +254,8 @@ private:
   // that lost one is put on the folder list.
   void RemoveLeftoversBeside(const std::vector<std::string>& Paths);
   // A file that could neither be deleted nor scheduled keeps the product's
-  // entry, with those files listed again under Files for the next run.
+  // entry. The lists still name those they held; the others (an INI file,
+  // the database engine's settings) are listed under Files for the next run.
   void KeepEntry();
   // Whether Path goes at the next restart: this run scheduled it, or an
   // earlier run (an uninstall of another product in the same folder) did.
@@ -255,6 +269,8 @@ private:
   // scheduled after it, the deepest first, and so are their parents that
   // are then left with nothing else, where they may go (MayRemoveFolder).
   void ScheduleEmptiedFolders();
+  // Whether ScheduleEmptiedFolders leaves Dir for the restart.
+  bool LeaveForRestart(const std::string& Dir);
   std::string ClosingMessage(const std::string& OwnFile, bool OwnGone) const;
   // Takes the lock and says why not when it cannot be had, or when the
   // product is not installed or its setup waits; false then, with FOutcome
@@ -267,7 +283,12 @@ private:
   // The product's folder (the uninstaller's own) when it stays in place
   // still holding something.
   void NoteFolderLeft(const std::string& OwnFile);
-  TUninstallOutcome Ending(const std::string& OwnFile, bool KeysRemoved) const;
+  // The record and the uninstaller's own file, unless the record stays
+  // (KeepEntry); true when the own file is deleted.
+  bool RemoveEntryAndSelf(const std::string& OwnFile);
+  TUninstallOutcome Ending(const std::string& OwnFile) const;
+  // The closing message's last words: whether the product stays listed.
+  std::string StaysListed() const;
 
   // What the record says the product made (its lists Folders, Counted and
   // Help), read once, before anything goes. Complete: the record's form
@@ -290,8 +311,10 @@ private:
   // go with them, where they still name those files' folders.
   void RemoveHelp();
   // The folders the product made that other products' files keep are
-  // listed in those products' records.
+  // listed in those products' records; those that a busy product could not
+  // take are noted (FNotHandedOver).
   void HandOverFolders();
+  std::set<std::string> FNotHandedOver;  // ComparablePath of each
   TMade FMade;
   // The recorded files the steps removed or left for the restart.
   std::vector<std::string> FGone;
@@ -311,7 +334,10 @@ private:
   std::vector<std::string> FFolderHolds;
   // Entries of the record that were no text ("Files\File2").
   std::vector<std::string> FNotText;
-  // A registry key or value that the record names stays.
+  // A registry key or value that the record names stays, or may stay (its
+  // record could not be read).
   bool FKeysLeft = false;
+  // The entry stays (a file could neither be deleted nor scheduled).
+  bool FEntryKept = false;
   TUninstallOutcome FOutcome = uoFilesLeft;
 };

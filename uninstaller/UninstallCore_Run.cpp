@@ -11,6 +11,7 @@
 #include "foundation/routines/routines_API.h"
 #include "foundation/routines/routines_INIFiles.h"
 #include "foundation/routines/routines_ProductLock.h"
+#include "foundation/routines/routines_StopPoint.h"
 #include "foundation/routines/routines_Strings.h"
 #include "uninstaller/UninstallCore.h"
 
@@ -155,15 +156,6 @@ bool TUninstaller::DeleteOwned(const std::string& Path) {
   return false;
 }
 
-void TUninstaller::KeepEntry() {
-  // Listed as the setup program lists them, after whatever a partition that
-  // stayed still holds.
-  const std::string key = FUninstallKey + "\\" + UninstallFilesPartition(0);
-  long long n = StrToIntDef(GetRVStr(hkLocalMachine, key, "Entries", "0"), 0);
-  for (int i = 0; i < FNotRemoved.Count(); ++i) WriteRVStr(hkLocalMachine, key, "File" + IntToStr(++n), FNotRemoved[i]);
-  WriteRVStr(hkLocalMachine, key, "Entries", IntToStr(n));
-}
-
 std::vector<std::string> TUninstaller::StaysIn(const std::string& Dir) const {
   std::vector<std::string> stays;
   WIN32_FIND_DATAW fd;
@@ -198,7 +190,9 @@ void TUninstaller::NoteFolderLeft(const std::string& OwnFile) {
 }
 
 void TUninstaller::ScheduleEmptiedFolders() {
-  if (FAfterBoot.Count() == 0) return;
+  // Another run may have left folders for the restart meanwhile.
+  ReadPendingDeletions();
+  if (FAfterBoot.Count() == 0 && FNotHandedOver.empty()) return;
   // The restart removes a folder only when it is empty by then: children
   // before their parents, the deepest first (in list order among equals).
   std::vector<std::string> dirs;
@@ -209,8 +203,7 @@ void TUninstaller::ScheduleEmptiedFolders() {
     });
     const std::string dir = *deepest;
     dirs.erase(deepest);
-    if (!DirectoryExists(dir) || !MayRemoveFolder(dir) || GoesAtRestart(dir)) continue;
-    if (!StaysIn(dir).empty() || !RemoveFolderAfterBoot(dir)) continue;
+    if (!LeaveForRestart(dir) || !RemoveFolderAfterBoot(dir)) continue;
     FAfterBootKeys.insert(ComparablePath(dir));
     // Its parent may then hold nothing else.
     const std::string parent = UpperCase(ParentFolder(dir));
@@ -218,10 +211,24 @@ void TUninstaller::ScheduleEmptiedFolders() {
   }
 }
 
+bool TUninstaller::LeaveForRestart(const std::string& Dir) {
+  const std::string key = ComparablePath(Dir);
+  if (!DirectoryExists(Dir) || FAfterBootKeys.count(key) || !IsRemovableFolder(Dir)) return false;
+  // Made by the product, another product's files keep it, and that product
+  // was busy: it goes if they are gone by then.
+  if (FNotHandedOver.count(key)) return true;
+  if (!StaysIn(Dir).empty()) return false;
+  // Left for the restart by an earlier run (an uninstall of another product
+  // in the same maker's folder) before what this run left in it: the
+  // restart takes them in order, so it is asked again after them.
+  if (FPendingKeys.count(key)) return true;
+  return MayRemoveFolder(Dir);
+}
+
 std::string TUninstaller::ClosingMessage(const std::string& OwnFile, bool OwnGone) const {
   const bool kept = FNotRemoved.Count() > 0;
   std::string text;
-  if (kept)
+  if (kept || FKeysLeft)
     text = FProductName + " could not be removed completely.";
   else if (OwnGone)
     text = FProductName + " has finished removing itself";
@@ -241,9 +248,17 @@ std::string TUninstaller::ClosingMessage(const std::string& OwnFile, bool OwnGon
          Listed("These entries of the record of " + FProductName +
                     " hold no text and were passed over; what they named may remain:",
                 FNotText) +
-         (kept ? "\n\n" + FProductName +
-                     " stays in the list of installed programs, so that you can run its uninstall again."
-               : std::string());
+         StaysListed();
+}
+
+std::string TUninstaller::StaysListed() const {
+  if (FEntryKept)
+    return "\n\n" + FProductName + " stays in the list of installed programs, so that you can run its uninstall again.";
+  // The entry went before the uninstaller's own file could not: nothing
+  // runs the uninstall again.
+  if (FNotRemoved.Count() > 0)
+    return "\n\n" + FProductName + " is no longer in the list of installed programs: delete these files yourself.";
+  return {};
 }
 
 bool TUninstaller::Admitted(TProductLock& Lock) {
@@ -298,41 +313,46 @@ bool TUninstaller::Run(const std::string& OwnFile) {
     TProgressShown shown(*this);
     RemoveFiles();
   });
+  StopPoint("UninstallFilesRemoved");
   step(usINIFiles, [this] { RemoveINIFiles(); });
   step(usBDE, [this] { RemoveBDE(); });
   RemoveDirectories();
-  const bool keysRemoved = RemoveRegistryKeys();
-  if (!keysRemoved && OnMessage) OnMessage("Some or all of the registry keys could not be removed");
-  // A record that could not be read but names nothing that is there leaves
-  // nothing behind.
+  // What a record that could not be read names may remain, as may a key or
+  // a value that could not be removed: said so, and the exit code says so.
+  if (!RemoveRegistryKeys()) FKeysLeft = true;
+  if (FKeysLeft && OnMessage) OnMessage("Some or all of the registry keys could not be removed");
   if (!FKeysLeft && OnStepDone) OnStepDone(usRegistry);
-  bool ownGone = false;
-  if (FNotRemoved.Count() > 0) {
+  const bool ownGone = RemoveEntryAndSelf(OwnFile);
+  ScheduleEmptiedFolders();
+  if (FNotRemoved.Count() == 0 && inProductFolder) NoteFolderLeft(OwnFile);
+  if (OnMessage) OnMessage(ClosingMessage(OwnFile, ownGone));
+  FOutcome = Ending(OwnFile);
+  return FOutcome != uoFilesLeft;
+}
+
+bool TUninstaller::RemoveEntryAndSelf(const std::string& OwnFile) {
+  FEntryKept = FNotRemoved.Count() > 0;
+  if (FEntryKept) {
     // Gone with the record, such a file would stay for good: the record, the
     // product's place in the list of installed programs and the uninstaller
     // stay, so that it can be run again.
     KeepEntry();
-  } else {
-    // With its subkeys: parts a step left (aliases without the engine, the
-    // engine's count, a partition after a gap) must not keep the product
-    // listed once its uninstaller is gone.
-    DeleteKey(hkLocalMachine, FUninstallKey);
-    // A running program's file is normally locked: it goes at the restart,
-    // and its folder with it when nothing else is left there.
-    AddDir(OwnFile);
-    ownGone = DeleteOwned(OwnFile);
+    return false;
   }
-  ScheduleEmptiedFolders();
-  if (FNotRemoved.Count() == 0 && inProductFolder) NoteFolderLeft(OwnFile);
-  if (OnMessage) OnMessage(ClosingMessage(OwnFile, ownGone));
-  FOutcome = Ending(OwnFile, !FKeysLeft);
-  return FOutcome != uoFilesLeft;
+  // With its subkeys: parts a step left (aliases without the engine, the
+  // engine's count, a partition after a gap) must not keep the product
+  // listed once its uninstaller is gone.
+  DeleteKey(hkLocalMachine, FUninstallKey);
+  // A running program's file is normally locked: it goes at the restart,
+  // and its folder with it when nothing else is left there.
+  AddDir(OwnFile);
+  return DeleteOwned(OwnFile);
 }
 
-TUninstallOutcome TUninstaller::Ending(const std::string& OwnFile, bool KeysRemoved) const {
+TUninstallOutcome TUninstaller::Ending(const std::string& OwnFile) const {
   // The user's own files that keep the product's folder are not the
   // product's: the closing message names them, and the removal succeeded.
-  if (!KeysRemoved || FNotRemoved.Count() > 0 || !FNotText.empty()) return uoFilesLeft;
+  if (FKeysLeft || FNotRemoved.Count() > 0 || !FNotText.empty()) return uoFilesLeft;
   // The uninstaller itself is in use while it runs: only other files make
   // the restart a condition of the removal.
   const std::string own = ComparablePath(OwnFile);

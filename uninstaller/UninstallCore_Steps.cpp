@@ -11,6 +11,7 @@
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
+#include "classlib/base/PathBase.h"
 #include "foundation/routines/routines_API.h"
 #include "foundation/routines/routines_INIFiles.h"
 #include "foundation/routines/routines_ProductLock.h"
@@ -96,6 +97,14 @@ void Unlist(const std::string& Key, const std::string& Path) {
     if (ComparablePath(listed) == path) DeleteIdent(hkLocalMachine, Key, name);
 }
 
+// Whether a folder of the plain full path Dir (a drive or a share, then
+// names), Dir itself included, is a junction or a symbolic link.
+bool PassesLink(const std::string& Dir) {
+  size_t names = 3;  // after "C:\"
+  if (Dir.compare(0, 2, "\\\\") == 0) names = Dir.find('\\', Dir.find('\\', 2) + 1) + 1;
+  return !qbase::FirstLinkOnPath(Dir.substr(0, names - 1), Dir.substr(names)).empty();
+}
+
 size_t Depth(const std::string& Dir) { return static_cast<size_t>(std::count(Dir.begin(), Dir.end(), '\\')); }
 
 // A path as recorded and in short form, both as Windows compares them.
@@ -161,26 +170,30 @@ std::vector<std::string> FoldersHolding(const std::string& Key,
 // Hands the Kept folders that hold what Product lists over to its record,
 // under its lock: its setup or uninstall would write over the list, or
 // delete the record, meanwhile. A product that is busy keeps out; a record
-// that is gone is not made again. The folders not handed over stay, as ones
-// the product did not make.
-void HandOver(const std::string& Product, const std::vector<std::pair<std::string, std::vector<std::string>>>& Kept) {
+// that is gone is not made again. Returns the folders that hold what it
+// lists and were not handed over.
+std::vector<std::string> HandOver(const std::string& Product,
+                                  const std::vector<std::pair<std::string, std::vector<std::string>>>& Kept) {
   const std::string key = UninstallRootKey + Product;
-  if (FoldersHolding(key, Kept).empty()) return;
+  const std::vector<std::string> holding = FoldersHolding(key, Kept);
+  if (holding.empty()) return {};
   TProductLock lock(Product, prUninstall);
   try {
-    if (!lock.Take(nullptr)) return;
+    if (!lock.Take(nullptr)) return holding;
   } catch (const EProductLockUnavailable&) {
-    return;
+    return holding;
   }
   TRegistry reg(KEY_READ);
-  if (!MachineRegistry(reg)->OpenKeyReadOnly(key)) return;
+  if (!MachineRegistry(reg)->OpenKeyReadOnly(key)) return {};
+  std::vector<std::string> missed;
   for (const std::string& dir : FoldersHolding(key, Kept)) {
     try {
       ListFolder(key, dir);
     } catch (const Exception&) {
-      // Not handed over: the folder stays, as one the product did not make.
+      missed.push_back(dir);
     }
   }
+  return missed;
 }
 }  // namespace
 
@@ -258,16 +271,22 @@ void TUninstaller::RemoveLeftoversBeside(const std::vector<std::string>& Paths) 
   }
 }
 
-bool TUninstaller::MayRemoveFolder(const std::string& Dir) {
+bool TUninstaller::IsRemovableFolder(const std::string& Dir) {
   // Only the plain form is compared with the folders that are kept.
   if (!IsCanonicalPath(Dir)) return false;
   const DWORD attrs = GetFileAttributesW(Widen(Dir).c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
   // Removing a junction or a symbolic link breaks whatever lies behind it
-  // (and some systems remove the emptied target instead).
-  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
-      (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
-    return false;
-  if (IsKeptFolder(Dir)) return false;
+  // (and some systems remove the emptied target instead); a folder reached
+  // through one is another folder than its path says, a shell folder
+  // perhaps ("C:\alias\Startup", where C:\alias leads to the Start menu's
+  // Programs folder, is the user's Startup folder).
+  if (PassesLink(Dir)) return false;
+  return !IsKeptFolder(Dir);
+}
+
+bool TUninstaller::MayRemoveFolder(const std::string& Dir) {
+  if (!IsRemovableFolder(Dir)) return false;
   const std::string key = ComparablePath(Dir);
   if (Made().FolderKeys.count(key)) return true;
   if (Made().Complete) return false;
@@ -345,74 +364,91 @@ bool TUninstaller::ReadEntry(TRegistry& Reg, const std::string& List, const std:
   }
 }
 
-void TUninstaller::RemoveActiveX() {
-  std::string key = FUninstallKey + "\\ActiveX";
+void TUninstaller::RemoveEntry(TRegistry& Reg, const std::string& Name, const std::string& Text, bool Server) {
+  std::string path = Server ? srExtract(Text, 1, ';') : Text;
+  const std::string recorded = path;
+  const int left = FNotRemoved.Count();
+  auto listing = [&] { Reg.DeleteValue(Name); };
+  if (SharedFileGoes(path, listing) && !Trim(path).empty()) {
+    if (Server) {
+      const std::string kind = srExtract(Text, 2, ';');
+      if (kind == "0")
+        UnregisterActiveX_DLLStyle(path);
+      else if (kind == "1")
+        UnregisterActiveX_EXEStyle(path);
+    }
+    // Also when the file is gone (a run stopped after removing it): its
+    // folder may be left empty.
+    AddDir(path);
+    // A program server just started to unregister itself may still hold
+    // its file; it then goes at the next restart.
+    if (FileExists(path)) DeleteOwned(path);
+    FGone.push_back(recorded);
+  }
+  // The entry goes once its file is gone (or goes at the restart, or stays
+  // for another product): a run stopped halfway leaves listed only what it
+  // did not reach. A file that stays keeps its entry, as it was, where it
+  // was (a server stays a server, to be unregistered when it goes); a
+  // record of an earlier setup gave it up as its count was lowered.
+  if (FNotRemoved.Count() == left)
+    listing();
+  else if (!Reg.ValueExists(Name))
+    Reg.WriteString(Name, Text);
+}
+
+bool TUninstaller::RemoveList(const std::string& List, bool Servers) {
+  const std::string key = FUninstallKey + "\\" + List;
   {
     TRegistry reg;
-    if (!MachineRegistry(reg)->OpenKey(key, false)) return;
-    reg.DeleteValue("Entries");
+    if (!MachineRegistry(reg)->OpenKey(key, false)) return false;
+    // The count stays while the list holds anything: a setup run after a
+    // stopped uninstall numbers on after it.
     TStringList names;
     reg.GetValueNames(&names);
+    for (int i = names.Count() - 1; i >= 0; --i)
+      if (SameText(names[i], "Entries")) names.Delete(i);
     std::vector<std::string> recorded;
     for (int i = 0; i < names.Count(); ++i) {
       SetProgress(i, names.Count());
       std::string text;
-      if (!ReadEntry(reg, "ActiveX", names[i], text)) continue;
-      std::string path = srExtract(text, 1, ';');
-      std::string kind = srExtract(text, 2, ';');
-      recorded.push_back(path);
-      const int left = FNotRemoved.Count();
-      auto listing = [&] { reg.DeleteValue(names[i]); };
-      if (SharedFileGoes(path, listing) && !Trim(path).empty()) {
-        if (kind == "0")
-          UnregisterActiveX_DLLStyle(path);
-        else if (kind == "1")
-          UnregisterActiveX_EXEStyle(path);
-        AddDir(path);
-        // A program server just started to unregister itself may still hold
-        // its file; it then goes at the next restart.
-        if (FileExists(path)) DeleteOwned(path);
-        FGone.push_back(recorded.back());
-      }
-      if (FNotRemoved.Count() == left) listing();
+      if (!ReadEntry(reg, List, names[i], text)) continue;
+      recorded.push_back(Servers ? srExtract(text, 1, ';') : text);
+      RemoveEntry(reg, names[i], text, Servers);
     }
     RemoveLeftoversBeside(recorded);
+    TStringList left;
+    reg.GetValueNames(&left);
+    if (left.Count() > 1 || (left.Count() == 1 && !SameText(left[0], "Entries"))) return true;
   }
+  // Nothing listed is left: the list goes.
   DeleteKey(hkLocalMachine, key);
+  return true;
 }
 
+void TUninstaller::KeepEntry() {
+  // Listed as the setup program lists them, after whatever the partition
+  // still holds.
+  const auto listed = RecordedPaths(FUninstallKey);
+  const std::string key = FUninstallKey + "\\" + UninstallFilesPartition(0);
+  long long n = std::max(StrToIntDef(GetRVStr(hkLocalMachine, key, "Entries", "0"), 0LL), 0LL);
+  bool added = false;
+  for (int i = 0; i < FNotRemoved.Count(); ++i) {
+    const auto forms = Forms(FNotRemoved[i]);
+    if (std::any_of(listed.begin(), listed.end(), [&](const auto& p) { return Same(p, forms); })) continue;
+    TRegistry reg(KEY_READ);
+    const bool open = MachineRegistry(reg)->OpenKeyReadOnly(key);
+    do ++n;
+    while (open && reg.ValueExists("File" + IntToStr(n)));
+    WriteRVStr(hkLocalMachine, key, "File" + IntToStr(n), FNotRemoved[i]);
+    added = true;
+  }
+  if (added) WriteRVStr(hkLocalMachine, key, "Entries", IntToStr(n));
+}
+
+void TUninstaller::RemoveActiveX() { RemoveList("ActiveX", true); }
+
 void TUninstaller::RemoveFiles() {
-  for (int part = 0;; ++part) {
-    std::string key = FUninstallKey + "\\" + UninstallFilesPartition(part);
-    {
-      TRegistry reg;
-      if (!MachineRegistry(reg)->OpenKey(key, false)) break;
-      reg.DeleteValue("Entries");
-      TStringList names;
-      reg.GetValueNames(&names);
-      std::vector<std::string> recorded;
-      for (int i = 0; i < names.Count(); ++i) {
-        SetProgress(i, names.Count());
-        std::string path;
-        if (!ReadEntry(reg, UninstallFilesPartition(part), names[i], path)) continue;
-        recorded.push_back(path);
-        const int left = FNotRemoved.Count();
-        auto listing = [&] { reg.DeleteValue(names[i]); };
-        if (SharedFileGoes(path, listing) && !Trim(path).empty()) {
-          // Also when the file is gone (a run stopped after removing it): its
-          // folder may be left empty.
-          AddDir(path);
-          if (FileExists(path)) DeleteOwned(path);
-          FGone.push_back(recorded.back());
-        }
-        // Each entry goes once its file is gone (or goes at the restart, or
-        // stays for another product): a run stopped halfway leaves listed
-        // only what it did not reach.
-        if (FNotRemoved.Count() == left) listing();
-      }
-      RemoveLeftoversBeside(recorded);
-    }
-    DeleteKey(hkLocalMachine, key);
+  for (int part = 0; RemoveList(UninstallFilesPartition(part), false); ++part) {
   }
   RemoveHelp();
 }
@@ -548,8 +584,11 @@ void TUninstaller::HandOverFolders() {
   if (kept.empty()) return;
   TStringList products;
   GetKeys(hkLocalMachine, DirectoryWOBS(UninstallRootKey), &products);
+  // One that could not be handed over (its product was busy) is no one's:
+  // it is left for the restart, which takes it if it is empty by then.
   for (int i = 0; i < products.Count(); ++i)
-    if (!SameText(UninstallRootKey + products[i], FUninstallKey)) HandOver(products[i], kept);
+    if (!SameText(UninstallRootKey + products[i], FUninstallKey))
+      for (const std::string& dir : HandOver(products[i], kept)) FNotHandedOver.insert(ComparablePath(dir));
 }
 
 bool TUninstaller::OwnReplacementsPending() const {

@@ -108,6 +108,32 @@ inline std::vector<std::string> SettingsChanged(const std::map<std::string, std:
   return changed;
 }
 
+// A list of pending renames that is no list makes the system refuse every
+// removal at the restart; with the file Held held (none when empty), it can
+// go neither now nor then.
+class TNothingSchedules {
+public:
+  explicit TNothingSchedules(const std::string& Held) {
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &FSm, nullptr);
+    const std::wstring notAList = L"x";
+    RegSetValueExW(FSm, L"PendingFileRenameOperations", 0, REG_SZ, reinterpret_cast<const BYTE*>(notAList.c_str()),
+                   static_cast<DWORD>((notAList.size() + 1) * sizeof(wchar_t)));
+    if (!Held.empty()) FHeld = CreateFileW(Widen(Held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  ~TNothingSchedules() {
+    if (FHeld != INVALID_HANDLE_VALUE) CloseHandle(FHeld);
+    RegDeleteValueW(FSm, L"PendingFileRenameOperations");
+    RegCloseKey(FSm);
+  }
+  TNothingSchedules(const TNothingSchedules&) = delete;
+  TNothingSchedules& operator=(const TNothingSchedules&) = delete;
+
+private:
+  HKEY FSm = nullptr;
+  HANDLE FHeld = INVALID_HANDLE_VALUE;
+};
+
 // What an uninstall run showed: every box's text, and the exit code (-1 when
 // the program did not start).
 struct TUninstallRun {

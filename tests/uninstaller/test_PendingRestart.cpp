@@ -233,8 +233,8 @@ TEST_F(PendingRestart, ASetupEndedAfterItScheduledAReplacementHoldsTheUninstallU
 
 // The folder the first product made and the other's files keep passes to
 // the other's record only under the other's lock: while a run of it holds
-// the lock, the folder stays, listed nowhere, and the other's record is
-// left as it was.
+// the lock, the folder stays, listed nowhere (left for the restart, which
+// takes it only when empty), and the other's record is left as it was.
 TEST_F(PendingRestart, AFolderIsNotHandedOverToABusyProduct) {
   const std::string shared = ExtractFileDir(Shared());
   ASSERT_EQ(Install("roundtrip_product"), 0);
@@ -249,6 +249,39 @@ TEST_F(PendingRestart, AFolderIsNotHandedOverToABusyProduct) {
   EXPECT_TRUE(DirectoryExists(shared));
   EXPECT_EQ(RecordedPaths(Other, {"Folders"}), std::vector<std::string>{OtherDest});
   EXPECT_EQ(GetRVInteger(hkLocalMachine, SharedDLLsKey, Shared(), 0), 1);
+}
+
+// Two products in one maker's folder, the one that made it uninstalled
+// while the other is busy (its setup or uninstall holds it, so the folder
+// cannot be handed over): the folder is left for the restart, which takes
+// it only if it is empty by then: with the other's files in it, it stays
+// whole; with the other uninstalled before the restart, it goes.
+TEST_F(PendingRestart, AMakersFolderLeftWhileTheOtherIsBusyGoesAtTheRestartIfEmpty) {
+  Place("Qnt Maker");
+  const struct {
+    const char* Name;
+    bool OtherUninstalled;
+  } rows[] = {{"the other uninstalled before the restart", true}, {"the other still installed", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_EQ(Install("roundtrip_product"), 0);
+    ASSERT_EQ(Install("roundtrip_other"), 0);
+    const std::vector<std::string> others = RecordedPaths(Other);
+    {
+      TProductLock busy(Other, prSetup);
+      ASSERT_TRUE(busy.Take(nullptr));
+      EXPECT_EQ(Uninstall(Product).second, uoRemoved);
+    }
+    EXPECT_EQ(RecordedPaths(Other, {"Folders"}), std::vector<std::string>{OtherDest});
+    if (row.OtherUninstalled) {
+      EXPECT_EQ(Uninstall(Other).second, uoRemoved);
+    }
+    Restart();
+    EXPECT_EQ(DirectoryExists(FMaker), !row.OtherUninstalled);
+    EXPECT_EQ(DirectoryExists(ExtractFileDir(Shared())), !row.OtherUninstalled);
+    for (const auto& path : others) EXPECT_EQ(FileExists(path), !row.OtherUninstalled) << path;
+    EXPECT_FALSE(DirectoryExists(Dest));
+  }
 }
 
 // The uninstaller's judgement of a record that says a setup waits, against

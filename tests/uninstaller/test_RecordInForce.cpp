@@ -79,31 +79,6 @@ public:  // the rows' steps take the fixture
   std::string Shared;
 };
 
-// A list of pending renames that is no list makes the system refuse every
-// removal at the restart; with the file held, it can go neither now nor then.
-class TNothingSchedules {
-public:
-  explicit TNothingSchedules(const std::string& Held) {
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0, nullptr, 0,
-                    KEY_ALL_ACCESS, nullptr, &FSm, nullptr);
-    const std::wstring notAList = L"x";
-    RegSetValueExW(FSm, L"PendingFileRenameOperations", 0, REG_SZ, reinterpret_cast<const BYTE*>(notAList.c_str()),
-                   static_cast<DWORD>((notAList.size() + 1) * sizeof(wchar_t)));
-    FHeld = CreateFileW(Widen(Held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  }
-  ~TNothingSchedules() {
-    CloseHandle(FHeld);
-    RegDeleteValueW(FSm, L"PendingFileRenameOperations");
-    RegCloseKey(FSm);
-  }
-  TNothingSchedules(const TNothingSchedules&) = delete;
-  TNothingSchedules& operator=(const TNothingSchedules&) = delete;
-
-private:
-  HKEY FSm = nullptr;
-  HANDLE FHeld = INVALID_HANDLE_VALUE;
-};
-
 // Each way the first product's uninstall can leave its record, then a
 // repair (its setup again) and its uninstall: the library stays for the
 // second product, and goes with that one's uninstall.

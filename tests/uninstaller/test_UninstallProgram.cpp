@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "classlib/Handles.h"
@@ -470,6 +471,102 @@ TEST_F(UninstallProgram, AFileThatStaysLeavesItsStepUntickedAndTheExitCodeOne) {
   EXPECT_EQ(ticked, (std::vector<std::string>{"Registry entries"}));
   EXPECT_FALSE(FileExists(plain));
   EXPECT_TRUE(KeyExists(hkLocalMachine, Key()));
+}
+
+// A file that stays (held, and the restart refuses it) keeps its entry in
+// the list that named it at every moment of the run: killed once its files
+// are done, or at its end, the uninstall leaves it listed there, a server
+// as a server, which the next run unregisters.
+TEST_F(UninstallProgram, AFileThatStaysStaysListedWhereItWas) {
+  const struct {
+    const char* Name;
+    bool Server;
+    const char* StopAt;  // none: the run ends
+    long ExitCode;
+  } rows[] = {
+      {"a file, killed after the files", false, "UninstallFilesRemoved", 9},
+      {"a server, killed after the files", true, "UninstallFilesRemoved", 9},
+      {"a server, at the end", true, nullptr, uoFilesLeft},
+  };
+  // The texts a list of the record holds, sorted.
+  auto listed = [this](const std::string& List) {
+    std::vector<std::string> texts;
+    TRegistry reg(KEY_READ);
+    SetTheRoot(&reg, hkLocalMachine);
+    TStringList names;
+    if (reg.OpenKeyReadOnly(Key(List))) reg.GetValueNames(&names);
+    for (int i = 0; i < names.Count(); ++i)
+      if (names[i] != "Entries") texts.push_back(reg.ReadString(names[i]));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::string plain = File("app.txt"), held = File("held.ocx");
+    const std::string entry = row.Server ? held + ";0" : held;
+    if (row.Server)
+      WriteRecord({plain}, {entry});
+    else
+      WriteRecord({plain, held}, {});
+    {
+      TNothingSchedules nothing(held);
+      if (row.StopAt) {
+        SetEnvironmentVariableW(L"QNT_STOP_AT", Widen(row.StopAt).c_str());
+        TChildProcess p(UninstallString());
+        SetEnvironmentVariableW(L"QNT_STOP_AT", nullptr);
+        ASSERT_TRUE(p.Started());
+        EXPECT_TRUE(ClickForeignButton(p.Pid(), "Remove " + Product, "&Start", 30000));
+        EXPECT_EQ(p.Wait(30000), row.ExitCode);
+      } else {
+        Uninstall(UninstallString(), Product, [](const std::string&) { return IDOK; }, row.ExitCode);
+      }
+    }
+    EXPECT_FALSE(FileExists(plain));
+    EXPECT_EQ(listed("Files"), row.Server ? std::vector<std::string>{} : std::vector<std::string>{entry});
+    EXPECT_EQ(listed("ActiveX"), row.Server ? std::vector<std::string>{entry} : std::vector<std::string>{});
+    DeleteKey(hkLocalMachine, Key());
+  }
+}
+
+// The closing box says what the exit code says: when the uninstaller's own
+// file could be neither deleted nor scheduled, the entry is gone already and
+// only that file is left, for the user to delete; a registry record that
+// could not be read may have left what it names.
+TEST_F(UninstallProgram, TheClosingBoxSaysWhatTheExitCodeSays) {
+  const struct {
+    const char* Name;
+    bool OwnStays, UnreadableKeyRecord;
+    std::vector<std::string> Texts;
+  } rows[] = {
+      {"its own file stays", true, false,
+       {Product + " could not be removed completely.\n\nThese files could not be removed:\n" + FOwn + "\n\n" + Product +
+        " is no longer in the list of installed programs: delete these files yourself."}},
+      {"a registry record cannot be read", false, true,
+       {"Some or all of the registry keys could not be removed", Product + " could not be removed completely."}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::string plain = File("app.txt");
+    WriteRecord({plain}, {});
+    if (row.UnreadableKeyRecord) {
+      WriteRVStr(hkLocalMachine, Key("RegistryKeys\\bad"), "Key", "\\Software\\Qnt Program Test Key");
+      WriteRVInteger(hkLocalMachine, Key("RegistryKeys\\bad"), "Root", 6);
+    }
+    std::unique_ptr<TNothingSchedules> nothing;
+    if (row.OwnStays) nothing = std::make_unique<TNothingSchedules>("");
+    // A picture of each closing box to look at, when asked for.
+    const TUninstallRun run = RunUninstall(UninstallString(), Product, [&](const std::string& Text) {
+      if (const char* shot = std::getenv("QNT_SCREENSHOT"); shot && Text.find("completely") != std::string::npos)
+        Screenshot(GetForegroundWindow(), std::string(shot) + "." + std::to_string(&row - rows) + ".png");
+      return IDOK;
+    });
+    nothing.reset();
+    EXPECT_EQ(run.Texts, row.Texts);
+    EXPECT_EQ(run.ExitCode, uoFilesLeft);
+    EXPECT_FALSE(FileExists(plain));
+    EXPECT_FALSE(KeyExists(hkLocalMachine, Key()));
+    EXPECT_TRUE(FileExists(FOwn));
+  }
 }
 
 TEST_F(UninstallProgram, TheWizardDriverAnswersAsEnterDoes) {

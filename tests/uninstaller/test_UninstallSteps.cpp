@@ -18,6 +18,7 @@
 #include "common/TestSupport.h"
 #include "foundation/routines/routines_API.h"
 #include "foundation/routines/routines_ExpandPaths.h"
+#include "foundation/routines/routines_INIFiles.h"
 #include "foundation/routines/routines_InstallParts.h"
 #include "foundation/routines/routines_Registry.h"
 #include "foundation/routines/routines_Strings.h"
@@ -539,13 +540,13 @@ TEST_F(UninstallSteps, RunTakesEveryStepThenTheRecordAndItsOwnFile) {
   WriteRVStr(hkLocalMachine, Record("RegistryKeys\\bad"), "Key", "\\Software\\x");
   WriteRVInteger(hkLocalMachine, Record("RegistryKeys\\bad"), "Root", 6);
   std::string own = MakeFile("uninstall.exe");
-  // A registry record it could not read is named; as it names no root,
-  // nothing of it can stay, and the removal succeeds.
-  EXPECT_TRUE(U->Run(own));
-  EXPECT_EQ(U->Outcome(), uoRemoved);
+  // A registry record it could not read is said, and what it names may
+  // remain: the registry entries are not ticked, and the run says so.
+  EXPECT_FALSE(U->Run(own));
+  EXPECT_EQ(U->Outcome(), uoFilesLeft);
   EXPECT_EQ(events, (std::vector<std::string>{"tick 0", "show", "hide", "tick 1", "show", "hide", "tick 2", "tick 3",
                                               "tick 4", "Some or all of the registry keys could not be removed",
-                                              "tick 5", FProduct + " has finished removing itself"}));
+                                              FProduct + " could not be removed completely."}));
   EXPECT_FALSE(KeyExists(hkLocalMachine, Record()));
   EXPECT_FALSE(FileExists(own));
 }
@@ -683,10 +684,12 @@ TEST_F(UninstallSteps, AFileThatCanBeNeitherDeletedNorScheduledKeepsTheEntry) {
                                                 " stays in the list of installed programs, so that you can run its "
                                                 "uninstall again."}));
   EXPECT_FALSE(FileExists(plain));
-  // The entry, listing what is left, and the uninstaller stay.
+  // The entry, listing what is left where it was listed, and the
+  // uninstaller stay.
   EXPECT_EQ(GetRVStr(hkLocalMachine, Record(), "DisplayName", ""), FProduct);
-  EXPECT_EQ(GetRVStr(hkLocalMachine, Record("Files"), "Entries", ""), "1");
-  EXPECT_EQ(GetRVStr(hkLocalMachine, Record("Files"), "File1", ""), held);
+  EXPECT_EQ(GetRVStr(hkLocalMachine, Record("Files"), "Entries", ""), "2");
+  EXPECT_FALSE(ValueExists(hkLocalMachine, Record("Files"), "File1"));
+  EXPECT_EQ(GetRVStr(hkLocalMachine, Record("Files"), "File2", ""), held);
   EXPECT_TRUE(FileExists(own));
   EXPECT_EQ(U->AfterBoot().Count(), 0);
 
@@ -727,9 +730,10 @@ TEST_F(UninstallSteps, OnlyFoldersTheSetupMadeGoAndNeverALink) {
       {"an empty parent that was there stays", true, {"Tide", "Tide\\Docs"}, false, false, {"Tide", "Tide\\Docs"}},
       {"a parent the setup made goes", true, {"", "Tide", "Tide\\Docs"}, false, false, {"", "Tide", "Tide\\Docs"}},
       {"an earlier setup's record: its files' folders only", false, {}, false, false, {"Tide", "Tide\\Docs"}},
-      {"a link above stays", true, {"Tide", "Tide\\Docs"}, true, false, {"Tide", "Tide\\Docs"}},
-      {"a link listed as made stays", true, {"", "Tide", "Tide\\Docs"}, true, true, {"Tide", "Tide\\Docs"}},
-      {"a link an earlier setup's file was in stays", false, {}, true, true, {"Tide", "Tide\\Docs"}},
+      // What lies below a link is another folder than its path says.
+      {"a link above stays, and what it leads to", true, {"Tide", "Tide\\Docs"}, true, false, {}},
+      {"a link listed as made stays", true, {"", "Tide", "Tide\\Docs"}, true, true, {}},
+      {"a link an earlier setup's file was in stays", false, {}, true, true, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -772,6 +776,46 @@ TEST_F(UninstallSteps, OnlyFoldersTheSetupMadeGoAndNeverALink) {
   }
 }
 
+// A folder reached through a link is another folder than its path says:
+// "<scratch>\alias\Startup", where alias leads to the Start menu's Programs
+// folder, is the user's Startup folder. It stays, listed as made or holding
+// a file of a record of an earlier setup, now and at the restart.
+TEST_F(UninstallSteps, AFolderReachedThroughALinkStays) {
+  const std::string startup = ExpandStartupMenuDir();
+  ForceDirectories(startup);
+  ASSERT_EQ(GetFileCount(DirectoryWBS(startup)), 0);
+  const std::string alias = FDir + "\\alias", through = alias + "\\" + ExtractFileName(startup);
+  ASSERT_TRUE(MakeFolderLink(alias, ExtractFileDir(startup)));
+  const TScopeGuard unlink([&] { RemoveFolderLink(alias); });
+  const struct {
+    const char* Name;
+    bool Complete;
+  } rows[] = {{"listed as made", true}, {"an earlier setup's file in it", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::string own = MakeFile("uninstall.exe");
+    WriteRVStr(hkLocalMachine, Record(), "DisplayName", FProduct);
+    if (row.Complete) {
+      WriteRVStr(hkLocalMachine, Record(), "RecordForm", "2");
+      WriteList("Folders", {through}, "Folder");
+    } else {
+      WriteFileText(through + "\\Qnt Product.lnk", "x");
+      WriteList("Files", {through + "\\Qnt Product.lnk"});
+    }
+    // Held, the uninstaller goes at the restart, and folders with it.
+    HANDLE held = CreateFileW(Widen(own).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TUninstaller u(FProduct);
+    u.Run(own);
+    CloseHandle(held);
+    EXPECT_TRUE(DirectoryExists(startup));
+    EXPECT_FALSE(KeyExists(hkLocalMachine, Record()));
+    for (const TPendingRename& r : PendingBootRenames())
+      EXPECT_NE(ComparablePath(r.Source), ComparablePath(through)) << r.Source;
+    ForceDirectories(startup);
+  }
+}
+
 TEST_F(UninstallSteps, AReadOnlyFileThatStaysSoIsNeverPromisedForTheRestart) {
   // Its attribute cannot be cleared, as on a read-only medium: the restart
   // would refuse it as this run does.
@@ -796,7 +840,7 @@ TEST_F(UninstallSteps, AReadOnlyFileThatStaysSoIsNeverPromisedForTheRestart) {
   EXPECT_FALSE(FileExists(plain));
   EXPECT_TRUE(FileExists(stays));
   EXPECT_EQ(U->AfterBoot().Count(), 0);
-  EXPECT_EQ(GetRVStr(hkLocalMachine, Record("Files"), "File1", ""), stays);
+  EXPECT_EQ(GetRVStr(hkLocalMachine, Record("Files"), "File2", ""), stays);
   EXPECT_TRUE(FileExists(own));
 }
 
