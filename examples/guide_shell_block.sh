@@ -28,6 +28,7 @@ cleanup() {
   rm -rf "$prefix" "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT
 fail() { echo "FAILED: $*"; exit 1; }
 
 # The blocks of page Page after the marker line Marker, in their order.
@@ -69,7 +70,12 @@ before="$(outside)"
 cd "$from" || exit 1
 # The author's shell has none of the harness's Wine settings, and no locale.
 unset WINEDLLOVERRIDES WINEPREFIX WINEDEBUG LC_ALL LC_CTYPE LANG LANGUAGE
-(set -e; source "$work/blocks.sh") || fail "a command of the $mode failed"
+# A box that waits for a click (a source file the build cannot find, say)
+# would hold the commands until the test's own time-out: they get 480 s
+# (the README's, which configure and build as well, 780 s).
+limit=$([ "$mode" = readme ] && echo 780 || echo 480)
+timeout -k 10 "$limit" bash -c 'set -e; source "$1"' commands "$work/blocks.sh" ||
+  fail "a command of the $mode failed, or the commands did not end within $limit s (a box waiting?)"
 # The commands set these; the loader does not wait for the setup program.
 export WINEPREFIX="$prefix"
 c="$WINEPREFIX/drive_c" q="$HOME/quillant/bin"
