@@ -58,9 +58,12 @@ function(qnt_add_test name)
     PROPERTIES TIMEOUT 120 ${props} ${A_PROPERTIES})
 endfunction()
 
-# qnt_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS n])
-# libFuzzer targets of the native clang build; ctest runs each briefly, and
-# tools/fuzz.sh runs them longer.
+# qnt_add_fuzzer(NAME SOURCES ... LIBS ... [SECONDS n] [CORPUS folder ...])
+# libFuzzer targets of the native clang build; ctest runs each for SECONDS
+# (15 by default) as the test fuzz.NAME. To run one longer, start it
+# yourself with libFuzzer's options, on the corpus it grows
+# (build/native/fuzz-corpus/NAME) and its CORPUS folders, e.g.
+#   build/native/bin/fuzz_ftp_reply -max_total_time=3600 -rss_limit_mb=2048 -timeout=10 build/native/fuzz-corpus/fuzz_ftp_reply
 function(qnt_add_fuzzer name)
   cmake_parse_arguments(A "" "SECONDS" "SOURCES;LIBS;CORPUS" ${ARGN})
   if(NOT QNT_NATIVE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

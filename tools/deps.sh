@@ -2,12 +2,14 @@
 qnt_deps() {
   # The font packages stand in for faces of Windows that the wizard asks for
   # (tools/wine-env.sh maps them): the East Asian faces, which show Latin
-  # letters too, and Arial's Greek and Vietnamese letters.
+  # letters too, and Arial (Liberation Sans; its Greek from DejaVu Sans
+  # Condensed, its Vietnamese from Arimo). python3-markdown-it reads the
+  # pages for the link check (tools/check_doc_links.py).
   local pkgs=(cmake ninja-build python3 git
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev mingw-w64-tools
     wine wine64 xvfb xauth x11-utils xdotool imagemagick
-    vsftpd googletest clang libclang-rt-14-dev zlib1g-dev
-    fonts-vlgothic fonts-wqy-microhei fonts-dejavu-extra fonts-croscore)
+    vsftpd googletest clang libclang-rt-14-dev zlib1g-dev python3-markdown-it
+    fonts-vlgothic fonts-wqy-microhei fonts-liberation fonts-dejavu-extra fonts-croscore)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -10,6 +10,26 @@ export TMPDIR="$QNT_WINE_ROOT/tmp"
 export TZ=UTC
 mkdir -p "$HOME" "$TMPDIR"
 
+# Wine turns Unix file names, command lines and variables into Windows text
+# by the character set of the Unix locale (LC_ALL, else LC_CTYPE, else LANG).
+# Under one that is not UTF-8 (a fresh Debian's POSIX), or one that Linux
+# lacks, letters beyond ASCII come out as other letters: a file `Kraków.dat`
+# made or read by a Windows program gets another name, and `wine reg add`
+# of "Далее >" stores other letters. So Wine runs under C.UTF-8, which every
+# Debian has, unless a UTF-8 locale that Linux has is asked for. Wine takes
+# the Windows user's language from the same variable: a locale of a language
+# (LC_ALL=ru_RU.UTF-8) that Linux lacks gives that language with the letters
+# wrong, so it is kept, and it is said how to make it.
+qnt_wine_utf8_locale() {
+  [ "$(locale charmap 2>/dev/null)" = UTF-8 ] && return 0
+  local asked="${LC_ALL:-${LC_CTYPE:-${LANG:-}}}"
+  case "$asked" in
+    "" | C | POSIX | C.* | POSIX.*) export LC_ALL=C.UTF-8 ;;
+    *) echo "Wine: the locale $asked is not installed here (or not UTF-8): its language is taken, but letters beyond ASCII in file names, command lines and variables come out wrong. Make it as root: localedef -i ${asked%%.*} -f UTF-8 ${asked%%.*}.UTF-8 (Debian's package locales)" >&2 ;;
+  esac
+}
+qnt_wine_utf8_locale
+
 # How the test prefix shows the faces the wizard asks for, as the Windows of
 # each language shows them (qnt_wine_font_replacements, once per prefix; a
 # prefix prepared by an older version of it is prepared again):
