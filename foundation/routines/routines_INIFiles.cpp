@@ -242,28 +242,20 @@ TSessionManager& SessionManager() {
 
 // The system's lists of pending renames: newer systems keep a second one.
 const wchar_t* const PendingValues[] = {L"PendingFileRenameOperations", L"PendingFileRenameOperations2"};
-constexpr size_t PendingValueCount = sizeof PendingValues / sizeof PendingValues[0];
 
-// What tells a change of the lists cheaply: the key's last change and the
-// sizes of both lists.
+// What tells a change of the lists cheaply, in one request: the key's last
+// change, with the number of its values and the size of its longest one.
 struct TPendingStamp {
   FILETIME Changed{};
-  DWORD Sizes[PendingValueCount]{};
+  DWORD Values = 0, Longest = 0;
   bool operator==(const TPendingStamp& O) const {
-    return CompareFileTime(&Changed, &O.Changed) == 0 && std::equal(Sizes, Sizes + PendingValueCount, O.Sizes);
+    return CompareFileTime(&Changed, &O.Changed) == 0 && Values == O.Values && Longest == O.Longest;
   }
 };
 
 bool ReadStamp(HKEY Key, TPendingStamp& Stamp) {
-  if (RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       &Stamp.Changed) != ERROR_SUCCESS)
-    return false;
-  for (size_t i = 0; i < PendingValueCount; ++i) {
-    DWORD size = 0;
-    if (RegQueryValueExW(Key, PendingValues[i], nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) size = 0;
-    Stamp.Sizes[i] = size;
-  }
-  return true;
+  return RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Stamp.Values, nullptr,
+                          &Stamp.Longest, nullptr, &Stamp.Changed) == ERROR_SUCCESS;
 }
 
 // The deletions that wait in the system's lists, as this process last read
