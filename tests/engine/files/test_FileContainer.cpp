@@ -368,8 +368,7 @@ TEST(Distribution, AnArchiveLackingAFileInstallsNothing) {
 // shared count at the end of the numbers, refuses the job before its first
 // file: nothing is put in place that the record could not list.
 TEST(Distribution, ADamagedRecordOrCountRefusesTheJobBeforeItsFirstFile) {
-  const std::string dir = ScratchDir("damaged record"), src = dir + "\\src", dst = dir + "\\dst";
-  const std::string counted = dst + "\\b.dll";
+  const std::string dir = ScratchDir("damaged record"), src = dir + "\\src", dst = dir + "\\dst", counted = dst + "\\b.dll";
   CreateDirectoryA(src.c_str(), nullptr);
   WriteBytes(src + "\\a.txt", "first");
   WriteBytes(src + "\\b.dll", "second");
@@ -392,11 +391,9 @@ TEST(Distribution, ADamagedRecordOrCountRefusesTheJobBeforeItsFirstFile) {
   shared.SetRootKey(HKEY_LOCAL_MACHINE);
   ASSERT_TRUE(shared.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", true));
   const struct {
-    const char* What;
-    const char* List;  // the list of the record written ("" none)
-    const char* Count;
-    const char* Highest;   // a value numbered at the end ("" none)
-    int32_t SharedCount;   // of the second file (0: none)
+    const char* What, *List, *Count;  // the list of the record written ("" none) and its count
+    const char* Highest;              // a value numbered at the end ("" none)
+    int32_t SharedCount;              // of the second file (0: none)
   } rows[] = {
       {"the record's file count", "Files", "2147483647", "", 0},
       {"its count of counted files", "Counted", "9223372036854775807", "", 0},
@@ -423,9 +420,7 @@ TEST(Distribution, ADamagedRecordOrCountRefusesTheJobBeforeItsFirstFile) {
       EXPECT_NE(e.Message.find("damaged"), std::string::npos) << e.Message;
     }
     EXPECT_FALSE(DirectoryExists(dst));  // no folder made either
-    if (r.SharedCount) {
-      EXPECT_EQ(shared.ReadInteger(counted), r.SharedCount);
-    }
+    if (r.SharedCount) { EXPECT_EQ(shared.ReadInteger(counted), r.SharedCount); }  // left as it was
   }
   shared.DeleteValue(counted);
   DeleteKey(hkLocalMachine, RecordKey());
