@@ -8,7 +8,9 @@
 // its run to that file as "phase seconds" lines, after the loader's own; with
 // QNT_BENCH_WORKERS=0 the archive component inflates on this thread only.
 // The group's start and end also carry the process's counters ("counters-
-// files-start faults user system").
+// files-start faults user system"). With QNT_BENCH_PENDING set it only sets
+// the system's list of pending renames for the next install and ends
+// (PreparePending).
 #include <windows.h>
 
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include "classlib/SysUtils.h"
 #include "classlib/WinText.h"
 #include "engine/cmp_TInstall.h"
+#include "foundation/routines/routines_INIFiles.h"
 #include "setup/SetupMain.h"
 
 namespace {
@@ -195,7 +198,39 @@ void HookTrace(TDataModule* Module) {
   }
 }
 
+// The list of pending renames as the next install is to meet it: emptied,
+// then holding what earlier setups left there for the restart, for each
+// folder named in Folders (separated by ';'): the folder made with a
+// program file in it, then the file's deletion and the folder's scheduled,
+// as a setup's clean-up schedules its work folder. "-" names none: the list
+// stays empty.
+int PreparePending(const std::string& Folders) {
+  HKEY sm = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_SET_VALUE,
+                    &sm) != ERROR_SUCCESS)
+    return 1;
+  RegDeleteValueW(sm, L"PendingFileRenameOperations");
+  RegDeleteValueW(sm, L"PendingFileRenameOperations2");
+  RegCloseKey(sm);
+  if (Folders == "-") return 0;
+  size_t start = 0;
+  while (start <= Folders.size()) {
+    size_t end = Folders.find(';', start);
+    if (end == std::string::npos) end = Folders.size();
+    const std::string dir = Folders.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    CreateDirectoryW(Widen(dir).c_str(), nullptr);
+    const std::string program = dir + "\\Quillant20.exe";
+    WriteText(program, "earlier setup");
+    if (!RemoveFileAfterBoot(program) || !RemoveFolderAfterBoot(dir)) return 1;
+  }
+  return 0;
+}
+
 int main() {
+  const std::string pending = Env(L"QNT_BENCH_PENDING");
+  if (!pending.empty()) return PreparePending(pending);
   Trace.Mark("setup-start");
   const std::string started = Env(L"QNT_BENCH_STARTED");
   if (!started.empty()) {

@@ -219,7 +219,18 @@ phases() {
       p("end", "files-end", "end"); p("total", "shell", "end")
     }' "$1"
 }
-build_times=() makensis_times=() install_times=() nsis_install_times=() one_thread_times=()
+# The system's list of pending renames as an install meets it: every setup
+# leaves its own work folder there for the restart, so a machine that has
+# run a setup since its last restart has one. The install with the workers
+# runs twice: with the list empty, and with it holding the work folders of
+# QNT_BENCH_EARLIER (default 2) earlier setups in the temporary folder.
+earlier_count="${QNT_BENCH_EARLIER:-2}"
+temp="$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')"
+earlier=""
+for n in $(seq "$earlier_count"); do earlier+="${earlier:+;}$temp\\qnt-earlier-setup-$n"; done
+# pending - : the list emptied; pending "$earlier": the earlier setups' folders in it.
+pending() { QNT_BENCH_PENDING="$1" wine "$work/Quillant20.exe" || { echo "the list of pending renames could not be set"; exit 1; }; }
+build_times=() makensis_times=() install_times=() nsis_install_times=() one_thread_times=() pending_times=()
 for i in $(seq "$runs"); do
   rm -rf "$work/build"
   t0=$(now); wine "$bin/qnt_bench_build.exe" "$(winpath "$work/list.txt")" "$(winpath "$work/build")" \
@@ -231,8 +242,13 @@ for i in $(seq "$runs"); do
   # The real setup program: the controller's install run from files.1
   # inside setup.exe, the module made from the same list as the build's;
   # then the same with no worker inflating ahead.
+  pending -
   install_once "$i"
   install_times+=("$(cat "$work/time-$i") $i")
+  pending "${earlier:--}"
+  install_once "pending-$i"
+  pending_times+=("$(cat "$work/time-pending-$i") pending-$i")
+  pending -
   install_once "1t-$i" 0
   one_thread_times+=("$(phases "$work/trace-1t-$i" | awk '$1 == "extract" {t = $2} $1 == "extract-counters" {c = $2 " " $3 " " $4}
     END {print t, c}')")
@@ -268,13 +284,19 @@ setup1_size=$(stat -c %s "$work/build2/setup.1")
 b=$(printf '%s\n' "${build_times[@]}" | best)
 m=$(printf '%s\n' "${makensis_times[@]}" | best)
 read -r ins ins_run < <(printf '%s\n' "${install_times[@]}" | best)
+read -r pins pins_run < <(printf '%s\n' "${pending_times[@]}" | best)
 read -r one_thread one_faults one_user one_sys < <(printf '%s\n' "${one_thread_times[@]}" | best)
 nins=$(printf '%s\n' "${nsis_install_times[@]}" | best)
 read -r st st_run < <(printf '%s\n' "${start_times[@]}" | best)
 echo
 printf 'build:   ours (Wine) %8.3f s   makensis %8.3f s   ours/makensis = %s\n' "$b" "$m" "$(ratio "$b" "$m")"
 echo "         last build: $(cat "$work/build.log")"
-printf 'install: ours (Wine) %8.3f s   NSIS /S  %8.3f s   ours/NSIS     = %s\n' "$ins" "$nins" "$(ratio "$ins" "$nins")"
+printf 'install: ours (Wine) %8.3f s   NSIS /S  %8.3f s   ours/NSIS     = %s   (no renames pending)\n' \
+  "$ins" "$nins" "$(ratio "$ins" "$nins")"
+pins_extract=$(phases "$work/trace-$pins_run" | awk '$1 == "extract" {print $2}')
+printf '         %d earlier setups'"'"' work folders pending: %8.3f s   ours/NSIS = %s   (its extraction %.3f s)\n' \
+  "$earlier_count" "$pins" "$(ratio "$pins" "$nins")" "$pins_extract"
+echo "         the phases below are those of the best install with no renames pending:"
 # Where the best run's time went; the Wine part is each program's start to
 # its first line of code.
 phases "$work/trace-$ins_run" | awk -v one="$one_thread" -v onec="$one_faults $one_user $one_sys" '
@@ -327,4 +349,8 @@ verdict "the install's extraction at most 1.2x the program's with the workers" \
   "$(ratio "$ins_extract" "$inner_ahead")" 1.2 "$ins_extract s vs $inner_ahead s, $(ratio "$ins_extract" "$inner_ahead")x"
 verdict "install at most 0.8x NSIS's silent install" "$(ratio "$ins" "$nins")" 0.8 \
   "$ins s vs $nins s, $(ratio "$ins" "$nins")x"
+verdict "the same with $earlier_count earlier setups' folders pending" "$(ratio "$pins" "$nins")" 0.8 \
+  "$pins s vs $nins s, $(ratio "$pins" "$nins")x"
+verdict "the install's extraction with them at most 1.2x the program's" \
+  "$(ratio "$pins_extract" "$inner_ahead")" 1.2 "$pins_extract s vs $inner_ahead s, $(ratio "$pins_extract" "$inner_ahead")x"
 load

@@ -472,6 +472,10 @@ void OpenUninstallRecord(const std::string& RegKey);
 // raised: in its Counted list, or, in a record that an earlier setup began
 // (without the form), among its files.
 bool UninstallRecordCounted(const std::string& RegKey, const std::string& FullPath);
+// Before a run puts any file in place: raises when a list of the record
+// below RegKey numbers its entries at the end of the range (as writing into
+// it would), so that the run stops before its first file, not after it.
+void RefuseDamagedUninstallRecord(const std::string& RegKey);
 void WriteUninstallCountedEntry(const std::string& RegKey, const std::string& FullPath);
 void WriteUninstallHelpEntry(const std::string& RegKey, const std::string& FullPath);
 void WriteUninstallFolderEntry(const std::string& RegKey, const std::string& Dir);
@@ -662,7 +666,9 @@ protected:
   // hand that an included file of the job comes from holds that file (an
   // earlier run's download as AdoptWholeDownload judges it), and the file
   // list describes every included file that a container's download gives.
-  // Downloads still to come are checked when they arrive.
+  // Downloads still to come are checked when they arrive. So are the
+  // product's record and the shared counts the job raises: what the first
+  // file's record or count would refuse refuses the job now.
   void CheckArchivesOfJob();
   // The first included file taking this container's download that the file
   // list read in this run has no record of raises.
@@ -911,9 +917,15 @@ public:
   virtual void ReadInfoFromDisk();
   virtual bool SupportsSelfRegister();
   // Raises the SharedDLLs count of the installed file, unless the product's
-  // record says that an earlier run of it raised that count (its Counted
-  // list), and lists the file there; True when written or counted already.
+  // record said, as the file's install began, that an earlier run of it
+  // raised that count (its Counted list), and lists the file there; True
+  // when written or counted already. A count at the end of the numbers is
+  // refused (IECustomInstallFile), not overflowed.
   virtual bool UpdateDLLCount();
+  // Before a job puts any file in place: raises when the job would have to
+  // raise this file's count and could not (a count at the end of the
+  // numbers), so that the refusal comes before the first file.
+  void RefuseDamagedCount();
 
   void RegisterActiveX();
   // The file installed: the destination folder, a backslash and
@@ -952,11 +964,20 @@ protected:
   // False when a handler of the archive skipped the file: it stays as it
   // stands.
   bool ExtractFromArchive();
+  // Downloads the file's archive, or its container's, when the file comes
+  // over the network and no earlier run of the setup downloaded it.
+  void DownloadWhenNeeded();
   // The end of every install of the file, also of a failed one: the
   // archive's handlers cleared, "done copying" broadcast. A broadcast that
   // raises stops the archive and passes on when PassOnError.
   void EndCopying(bool PassOnError);
   void ScheduleBootReplacement(const std::string& OldPath, const std::string& NewPath);
+  // The file stays as it stands: its count, its pending deletions withdrawn,
+  // leftovers of stopped runs removed.
+  void KeepAsItStands();
+  // Whether the product's record says that an earlier run raised the
+  // file's count.
+  bool CountedBefore();
   // Registers the installed file as help (its name in upper case, its
   // folder) and lists it in the product's record for the uninstall.
   void RegisterHelp();
@@ -978,6 +999,7 @@ protected:
   TCompressInfo FCompressInfo;
   bool FDelayedReplace = false;
   bool FIsNewer = false;
+  bool FCountedBefore = false;  // CountedBefore as the file's install began
   bool FMissingFromFileList = false;
   std::string FExtractName;  // private name while written; numbered while waiting for the restart
   // The progress report's parameters, made once: a report comes every 4 KB,

@@ -413,6 +413,9 @@ bool TFileContainer::AdoptWholeDownload(bool CompareSizes, bool HeldStops) {
 }
 
 void TFileContainer::CheckArchivesOfJob() {
+  // A damaged record or count refuses the job before its first file, not
+  // once that file is in place and could be listed nowhere.
+  if (MainInstall) RefuseDamagedUninstallRecord(ProductRecordKey());
   std::vector<TFileContainer*> containers{this};
   std::vector<std::pair<std::string, TCustomInstallFile*>> local;
   for (size_t i = 0; i < containers.size(); ++i) {
@@ -422,7 +425,9 @@ void TFileContainer::CheckArchivesOfJob() {
       if (!Installs(o)) continue;
       if (auto* fc = dynamic_cast<TFileContainer*>(o)) containers.push_back(fc);
       auto* f = dynamic_cast<TCustomInstallFile*>(o);
-      if (!f || ComesOverNetwork(f)) continue;
+      if (!f) continue;
+      f->RefuseDamagedCount();
+      if (ComesOverNetwork(f)) continue;
       try {
         local.emplace_back(f->GetArchiveFile(), f);
       } catch (const IException&) {

@@ -41,6 +41,11 @@ const char* const SBlankArchive =
 const char* const SCannotRegisterReboot =
     "%s cannot register a routine in the register to move the files after the computer is reboot";
 const char* const SharedDLLsKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+// A count at the end of the numbers: another program or a damaged registry
+// wrote it, and raising it would overflow.
+const char* const SDamagedCount =
+    "%s cannot raise the shared count of its file: the value %s under SharedDLLs is damaged (it is at the end of "
+    "the numbers)";
 
 // Restores the archive component's range whatever happens.
 class TOffsetGuard {
@@ -71,6 +76,45 @@ void KeepWithFolders(const std::string& Dir, const std::string& File, const std:
   TPrivateCopy::KeepInPlace(File, Component);
 }
 
+// A file's SharedDLLs count: the value's name, the number, and whether it
+// is stored as four binary bytes (as another tool may store it).
+struct TSharedCount {
+  std::string Name;
+  int32_t Count = 0;
+  bool Binary = false;
+};
+
+// Reads the value Name of the open SharedDLLs key as a count; false when it
+// is missing or holds no count.
+bool ReadCountValue(TRegistry& Reg, const std::string& Name, TSharedCount& C) {
+  if (!Reg.ValueExists(Name)) return false;
+  TRegDataInfo info;
+  if (!Reg.GetDataInfo(Name, info)) return false;
+  C.Name = Name;
+  if (info.RegData == rdInteger) {
+    C.Count = Reg.ReadInteger(Name);
+    C.Binary = false;
+    return true;
+  }
+  if (info.RegData == rdBinary && info.DataSize == 4) {
+    Reg.ReadBinaryData(Name, &C.Count, 4);
+    C.Binary = true;
+    return true;
+  }
+  return false;
+}
+
+// The count of the file LongName: the value under its short (8.3) name when
+// there is one (no such value is ever made), else the one under its long
+// name, 0 when that is missing or holds no count.
+TSharedCount ReadSharedCount(TRegistry& Reg, const std::string& LongName) {
+  TSharedCount c;
+  const std::string shortName = GetShortPath(LongName);
+  if (!shortName.empty() && ReadCountValue(Reg, shortName, c)) return c;
+  if (ReadCountValue(Reg, LongName, c)) return c;
+  return TSharedCount{LongName, 0, false};
+}
+
 // Once a replacement waits for the restart, the restart puts the new file
 // in place however this run ends (cancelled or failed on a later page, or
 // killed): the record lists the file at once and says that a setup waits,
@@ -81,6 +125,18 @@ void MarkReplacementWaiting(TCustomInstallFile& File) {
   OpenUninstallRecord(record);
   File.WriteInstallInfo(record);
   MarkSetupWaiting(record, UniqueInstallKey);
+}
+
+// The new copy of a file in use is listed (as a plain file: it is no
+// server until it takes the old one's name) before it takes its numbered
+// name, so that an uninstall removes it when the run stops before the
+// replacement is scheduled; once the restart moved it, the entry names
+// nothing.
+void ListNumberedCopy(const std::string& NumberedPath) {
+  if (!MainInstall) return;
+  const std::string record = ProductRecordKey();
+  OpenUninstallRecord(record);
+  WriteUninstallFileEntry(record, NumberedPath);
 }
 
 }  // namespace
@@ -101,6 +157,10 @@ void TCustomInstallFile::InstallUnique() {
     return;
   }
   if (Trim(GetDestDir()).empty()) throw IECustomInstallFile(SBlankDest, {Name()});
+  // Decided before the file is listed: a replacement put off until the
+  // restart lists it at once, and in a record an earlier setup began,
+  // listed would then read as counted.
+  FCountedBefore = FUpdateDLLCounter && CountedBefore();
   // Weighed against the very file the new one replaces.
   bool install = engine_versions::SourceWins(FDate, FVersion, GetDestFile(), FOverwriteMode);
   if (install) {
@@ -135,9 +195,13 @@ void TCustomInstallFile::InstallUnique() {
     EndCopying(true);
     if (install) return;
   }
-  // The file stays as it stands (the overwrite rule kept it, or a handler of
-  // the archive skipped it). The record lists it for the uninstaller, which
-  // lowers its count: raise it here too, or it could take another's to zero.
+  KeepAsItStands();
+}
+
+void TCustomInstallFile::KeepAsItStands() {
+  // The overwrite rule kept the file, or a handler of the archive skipped
+  // it. The record lists it for the uninstaller, which lowers its count:
+  // raise it here too, or it could take another's to zero.
   if (FUpdateDLLCounter && FileExists(GetDestFile()) && !UpdateDLLCount())
     throw IECustomInstallFile("Cannot update the DLL count for the following file :%s:", {FFileName});
   // A deletion at the restart that an uninstall before this run left is
@@ -160,27 +224,31 @@ void TCustomInstallFile::EndCopying(bool PassOnError) {
   }
 }
 
-bool TCustomInstallFile::ExtractFromArchive() {
-  TOffsetGuard offset;
+void TCustomInstallFile::DownloadWhenNeeded() {
   // Only a file that comes over the network can have been downloaded: the
   // others need not look for the record of a download.
   const TDistributeType dt = GetDistributeType();
   const bool net = dt != dtTraditional && (FNet || dt == dtWeb);
   std::string downloaded;
   if (net && AlreadyDownloaded(downloaded)) FNetArchiveFile = downloaded;
-  if (net) {
-    QlntCompress->SetOffset(0);
-    if (GetPlaceInOwnArchive()) {
-      DownloadRemoteFile();
-    } else if (auto* fc = dynamic_cast<TFileContainer*>(FContainer)) {
-      fc->DownloadWholeArchive();
-    }
+  if (!net) return;
+  QlntCompress->SetOffset(0);
+  if (GetPlaceInOwnArchive()) {
+    DownloadRemoteFile();
+  } else if (auto* fc = dynamic_cast<TFileContainer*>(FContainer)) {
+    fc->DownloadWholeArchive();
   }
+}
+
+bool TCustomInstallFile::ExtractFromArchive() {
+  TOffsetGuard offset;
+  DownloadWhenNeeded();
   const std::string dir = GetDestDir();
   ForceProductDirectories(dir);
   const std::string archive = GetArchiveFile();
   if (Trim(archive).empty()) throw IECustomInstallFile(SBlankArchive, {FFileName});
   TPrivateCopy copy(dir, FinalName(FDestName, SourcePath()), Name(), InstallStartTime);
+  copy.OnNumbering(ListNumberedCopy);
   const TPrivateCopy::TOutcome outcome = copy.Install([&](const std::string& Part,
                                                          const TPrivateCopy::TPlacer& Place) {
     FExtractName = Part;
@@ -270,6 +338,24 @@ void TCustomInstallFile::RegisterHelp() {
   if (MainInstall) WriteUninstallHelpEntry(ProductRecordKey(), GetDestFile());
 }
 
+bool TCustomInstallFile::CountedBefore() {
+  // A product counts a file once, however often it is installed, and the
+  // one uninstall lowers the count once. What decides is whether it raised
+  // the count before, as its record says: not whether it listed the file
+  // (an earlier version may have installed it without counting it), unless
+  // the record is one an earlier setup began, which says so by listing it.
+  return MainInstall && UninstallRecordCounted(ProductRecordKey(), GetDestFile());
+}
+
+void TCustomInstallFile::RefuseDamagedCount() {
+  if (!FUpdateDLLCounter) return;
+  TRegistry reg(KEY_READ);
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  if (!reg.OpenKeyReadOnly(SharedDLLsKey)) return;
+  const TSharedCount count = ReadSharedCount(reg, GetDestFile());
+  if (count.Count == INT32_MAX && !CountedBefore()) throw IECustomInstallFile(SDamagedCount, {Name(), count.Name});
+}
+
 bool TCustomInstallFile::UpdateDLLCount() {
   TRegistry reg;
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -277,49 +363,17 @@ bool TCustomInstallFile::UpdateDLLCount() {
     throw IECustomInstallFile(
         "Could not open the key SharedDLLs key in the registry. File component %s. GetLastError return: %d",
         {Name(), static_cast<long long>(GetLastError())});
-  // A count another tool stored as four binary bytes is a count too.
-  auto readCount = [&](const std::string& value, int32_t& count, bool& binary) {
-    if (!reg.ValueExists(value)) return false;
-    TRegDataInfo info;
-    if (!reg.GetDataInfo(value, info)) return false;
-    if (info.RegData == rdInteger) {
-      count = reg.ReadInteger(value);
-      binary = false;
-      return true;
-    }
-    if (info.RegData == rdBinary && info.DataSize == 4) {
-      reg.ReadBinaryData(value, &count, 4);
-      binary = true;
-      return true;
-    }
-    return false;
-  };
-  auto writeCount = [&](const std::string& value, int32_t count, bool binary) {
-    if (binary)
-      reg.WriteBinaryData(value, &count, 4);
-    else
-      reg.WriteInteger(value, count);
-  };
   const std::string longName = GetDestFile();
-  const std::string shortName = GetShortPath(longName);
-  // A product counts a file once, however often it is installed, and the
-  // one uninstall lowers the count once. What decides is whether it raised
-  // the count before, as its record says: not whether it listed the file
-  // (an earlier version may have installed it without counting it), unless
-  // the record is one an earlier setup began, which says so by listing it.
-  const bool counted = MainInstall && UninstallRecordCounted(ProductRecordKey(), longName);
-  int32_t count = 0;
-  bool binary = false;
   try {
-    std::string name = longName;
-    if (!shortName.empty() && readCount(shortName, count, binary)) {
-      name = shortName;
-    } else if (!readCount(longName, count, binary)) {
-      count = 0;
-      binary = false;
+    const TSharedCount count = ReadSharedCount(reg, longName);
+    if (FCountedBefore && count.Count >= 1) return true;
+    if (count.Count == INT32_MAX) throw IECustomInstallFile(SDamagedCount, {Name(), count.Name});
+    if (count.Binary) {
+      const int32_t raised = count.Count + 1;
+      reg.WriteBinaryData(count.Name, &raised, 4);
+    } else {
+      reg.WriteInteger(count.Name, count.Count + 1);
     }
-    if (counted && count >= 1) return true;
-    writeCount(name, count + 1, binary);
   } catch (const ERegistryException&) {
     return false;
   }

@@ -213,6 +213,22 @@ bool AppendEntry(const std::string& Key, const std::string& Value, std::string* 
   return true;
 }
 
+// Whether the list Key would take one more value "<Prefix><n>", read as
+// AppendEntry numbers it, writing nothing: false when its count is no
+// number; a count or a number at the end of the range refuses the record.
+bool TakesAnother(const std::string& Key, const std::string& Prefix) {
+  TRegistry reg(KEY_READ);
+  SetTheRoot(&reg, hkLocalMachine);
+  if (!reg.OpenKeyReadOnly(Key)) return true;
+  long long n = 0;
+  if (!NextEntry(reg, n)) return false;
+  if (ValueThere(reg, Prefix + IntToStr(n))) {
+    const long long highest = HighestEntry(reg, Prefix);
+    if (highest >= MaxListEntry) RefuseNumber(Key, Prefix + IntToStr(highest), highest);
+  }
+  return true;
+}
+
 // Whether the list Key (Folders, Counted, Help) holds Path.
 bool ListHolds(const std::string& Key, const std::string& Path) {
   TPaths paths;
@@ -244,6 +260,21 @@ void OpenUninstallRecord(const std::string& RegKey) {
   if (!reg.KeyExists(RegKey))
     WriteRVStr(hkLocalMachine, RegKey, UninstallRecordFormName, IntToStr(UninstallRecordForm));
   seen = RegKey;
+}
+
+void RefuseDamagedUninstallRecord(const std::string& RegKey) {
+  // The file partitions pass a count that is no number over, as the writer
+  // does.
+  for (int j = 0; j < MaxUninstallFilesPartitions; ++j)
+    if (TakesAnother(DirectoryWBS(RegKey) + UninstallFilesPartition(j), "File")) break;
+  const struct {
+    const char* List;
+    const char* Prefix;
+  } lists[] = {{"ActiveX", "File"},
+               {UninstallFoldersList, "Folder"},
+               {UninstallCountedList, "File"},
+               {UninstallHelpList, "File"}};
+  for (const auto& l : lists) TakesAnother(DirectoryWBS(RegKey) + l.List, l.Prefix);
 }
 
 bool UninstallRecordCounted(const std::string& RegKey, const std::string& FullPath) {

@@ -11,6 +11,7 @@
 #include "foundation/exceptions_Quillant.h"
 #include "foundation/routines/routines_INIFiles.h"
 #include "foundation/routines/routines_InstallParts.h"
+#include "foundation/routines/routines_StopPoint.h"
 #include "foundation/routines/routines_Strings.h"
 #include "foundation/translator/cmp_TTranslator.h"
 
@@ -161,10 +162,13 @@ TPrivateCopy::TPlaced TPrivateCopy::PutInPlace() {
   for (int i = 1; i <= MaxNumberedNames; ++i) {
     const std::string numbered = ChangeFileExt(FName, "." + IntToStr(i));
     if (FileExists(Path(numbered))) continue;
+    if (FOnNumbering) FOnNumbering(Path(numbered));
+    StopPoint("InstallCopyListed");
     if (!MoveFileW(Widen(part).c_str(), Widen(Path(numbered)).c_str()))
       Fail(Trim(SysErrorMessage(GetLastError())));
     FPart.clear();
     FNumbered = numbered;
+    StopPoint("InstallCopyNumbered");
     return plNumbered;
   }
   throw IECustomInstallFile("%s cannot find a free temporary name beside %s (tried %d)",

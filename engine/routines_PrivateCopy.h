@@ -48,6 +48,11 @@ public:
   // there: a deletion of it or of its folders waiting for the restart is
   // withdrawn (KeepInPlace).
   TOutcome Install(const TWriter& Write);
+  // Called with the full numbered path before the copy takes that name:
+  // the caller lists it for the uninstall first, so that a run stopped
+  // between the name taken and the replacement scheduled leaves no copy
+  // that nothing lists. What it raises ends the install, the copy removed.
+  void OnNumbering(std::function<void(const std::string& NumberedPath)> Listing) { FOnNumbering = std::move(Listing); }
   // The numbered name (Name's extension replaced by a number) under which the
   // copy waits for the restart (pcAtRestart).
   const std::string& NumberedName() const { return FNumbered; }
@@ -79,6 +84,7 @@ private:
   double FRunStart;
   std::string FPart;  // the copy this run holds now, none once it took a name
   std::string FNumbered;
+  std::function<void(const std::string&)> FOnNumbering;
 };
 
 // Seams for tests. NewInstallPart gives the name of the private copy of

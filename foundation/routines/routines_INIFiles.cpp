@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -73,41 +74,66 @@ bool RemoveFolderAfterBoot(const std::string& Dir) {
 }
 
 namespace {
-// Path and every folder above it, upper case, each as given and in its short
-// form (the short form of a folder is the start of that of what it holds):
-// the names a scheduled deletion may give them. Each name leads back to the
-// path as given, so that a caller learns which of them it kept.
+// Path and every folder above it, each as given, by its upper-case form
+// without a trailing backslash: the paths that a file kept in place needs
+// kept.
+std::map<std::string, std::string> ChainOf(const std::string& Path) {
+  std::map<std::string, std::string> chain;
+  for (std::string p = DirectoryWOBS(Trim(Path));;) {
+    chain.emplace(UpperCase(p), p);
+    const size_t at = p.find_last_of('\\');
+    if (at == std::string::npos || at == 0 || p[at - 1] == '\\') break;
+    p.erase(at);
+  }
+  return chain;
+}
+
+// The long form of an existing path; empty when the system cannot give one.
+std::string LongPath(const std::string& P) {
+  const std::wstring in = Widen(P);
+  std::vector<wchar_t> buf(MAX_PATH);
+  DWORD n = GetLongPathNameW(in.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = GetLongPathNameW(in.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+  }
+  return n != 0 && n < buf.size() ? Narrow(std::wstring(buf.data(), n)) : std::string();
+}
+
+// The names a scheduled deletion may give its path, upper case: as it
+// stands, its short and its long form. Both forms are the system's
+// look-ups, which scan folders under Wine: they are made once for each
+// deletion of a list read, never for each path kept.
+std::vector<std::string> NamesOf(const std::string& Entry) {
+  const std::string p = DirectoryWOBS(Trim(Entry));
+  std::vector<std::string> names{UpperCase(p)};
+  for (const std::string& form : {GetShortPath(p), LongPath(p)})
+    if (!form.empty()) names.push_back(UpperCase(DirectoryWOBS(form)));
+  return names;
+}
+
+// What a deletion's names take from a kept path's chain: each match leads
+// back to the path as given, so that a caller learns which of them it kept.
 class TKeptPaths {
 public:
-  explicit TKeptPaths(std::string Path) : FPath(std::move(Path)) {}
-  bool Names(const std::string& Entry) {
-    if (FKeys.empty()) Gather();
-    auto it = FKeys.find(UpperCase(DirectoryWOBS(Trim(Entry))));
-    if (it == FKeys.end()) return false;
-    if (std::find(FMatched.begin(), FMatched.end(), it->second) == FMatched.end()) FMatched.push_back(it->second);
-    return true;
+  explicit TKeptPaths(const std::string& Path) : FChain(ChainOf(Path)) {}
+  bool Holds(const std::vector<std::string>& Names) const {
+    return std::any_of(Names.begin(), Names.end(), [this](const std::string& N) { return FChain.count(N) > 0; });
+  }
+  bool Take(const std::vector<std::string>& Names) {
+    bool taken = false;
+    for (const std::string& n : Names) {
+      auto it = FChain.find(n);
+      if (it == FChain.end()) continue;
+      taken = true;
+      if (std::find(FMatched.begin(), FMatched.end(), it->second) == FMatched.end()) FMatched.push_back(it->second);
+    }
+    return taken;
   }
   const std::vector<std::string>& Matched() const { return FMatched; }
 
 private:
-  static std::vector<std::string> Chain(std::string P) {
-    std::vector<std::string> chain;
-    for (;;) {
-      chain.push_back(P);
-      const size_t at = P.find_last_of('\\');
-      if (at == std::string::npos || at == 0 || P[at - 1] == '\\') break;
-      P.erase(at);
-    }
-    return chain;
-  }
-  void Gather() {
-    const std::vector<std::string> given = Chain(DirectoryWOBS(FPath)), shortForm = Chain(ComparablePath(FPath));
-    for (const std::string& p : given) FKeys.emplace(UpperCase(p), p);
-    for (size_t i = 0; i < shortForm.size(); ++i)
-      FKeys.emplace(shortForm[i], i < given.size() ? given[i] : shortForm[i]);
-  }
-  std::string FPath;
-  std::map<std::string, std::string> FKeys;  // made at the first deletion met
+  std::map<std::string, std::string> FChain;
   std::vector<std::string> FMatched;
 };
 
@@ -143,20 +169,19 @@ bool ReadPendingList(HKEY Key, const wchar_t* Value, std::vector<std::wstring>& 
   return true;
 }
 
-// Takes the deletions of Kept out of the list of pending renames Value.
-// Others counts the deletions that stay.
-bool WithdrawPending(HKEY Key, bool CanWrite, const wchar_t* Value, TKeptPaths& Kept, int& Others) {
+// Takes the deletions that Kept names (Kept decides by the stored path) out
+// of the list of pending renames Value, read afresh.
+bool WithdrawPending(HKEY Key, bool CanWrite, const wchar_t* Value,
+                     const std::function<bool(const std::wstring& Stored)>& Kept) {
   std::vector<std::wstring> items;
   if (!ReadPendingList(Key, Value, items)) return false;
   std::wstring kept;
   bool withdrawn = false;
   for (size_t i = 0; i < items.size(); i += 2) {
-    const bool deletion = items[i + 1].empty();
-    if (deletion && Kept.Names(DosPath(items[i]))) {
+    if (items[i + 1].empty() && Kept(items[i])) {
       withdrawn = true;
       continue;
     }
-    if (deletion) ++Others;
     kept += items[i] + L'\0' + items[i + 1] + L'\0';
   }
   if (!withdrawn) return true;
@@ -181,7 +206,7 @@ bool WithdrawWininit(TKeptPaths& Kept) {
       if (!line.empty() && line[0] == '[') {
         inRename = SameText(line, "[RENAME]");
       } else if (inRename && eq != std::string::npos && SameText(Trim(line.substr(0, eq)), "Nul") &&
-                 Kept.Names(line.substr(eq + 1))) {
+                 Kept.Take(NamesOf(line.substr(eq + 1)))) {
         lines.Delete(i);
         withdrawn = true;
         continue;
@@ -196,14 +221,10 @@ bool WithdrawWininit(TKeptPaths& Kept) {
 }
 
 // The key that holds the pending renames, opened once: a setup asks at every
-// file it puts in place. Clear while the lists held no deletion at all when
-// the key last changed (Changed), so that a run on a machine without any
-// asks the system once per file.
+// file it puts in place.
 struct TSessionManager {
   HKEY Key = nullptr;
   bool CanWrite = true;
-  bool Clear = false;
-  FILETIME Changed{};
 };
 
 TSessionManager& SessionManager() {
@@ -222,9 +243,51 @@ TSessionManager& SessionManager() {
 // The system's lists of pending renames: newer systems keep a second one.
 const wchar_t* const PendingValues[] = {L"PendingFileRenameOperations", L"PendingFileRenameOperations2"};
 
-bool LastChange(HKEY Key, FILETIME& Changed) {
-  return RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, &Changed) == ERROR_SUCCESS;
+// What tells a change of the lists cheaply, in one request: the key's last
+// change, with the number of its values and the size of its longest one.
+struct TPendingStamp {
+  FILETIME Changed{};
+  DWORD Values = 0, Longest = 0;
+  bool operator==(const TPendingStamp& O) const {
+    return CompareFileTime(&Changed, &O.Changed) == 0 && Values == O.Values && Longest == O.Longest;
+  }
+};
+
+bool ReadStamp(HKEY Key, TPendingStamp& Stamp) {
+  return RegQueryInfoKeyW(Key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &Stamp.Values, nullptr,
+                          &Stamp.Longest, nullptr, &Stamp.Changed) == ERROR_SUCCESS;
+}
+
+// The deletions that wait in the system's lists, as this process last read
+// them, each stored path with its names (NamesOf). A setup keeps every file
+// it puts in place and every folder it makes, and the lists are rarely
+// empty (every setup leaves its own work folder for the restart): they are
+// read again only when their stamp changed (another program, or this one,
+// scheduled or withdrew something), so a run reads them about once and
+// matches its paths in memory.
+struct TDeletionsSeen {
+  bool Valid = false;
+  bool Readable = true;
+  TPendingStamp Stamp;
+  std::map<std::wstring, std::vector<std::string>> Names;
+};
+
+TDeletionsSeen& DeletionsSeen(HKEY Key) {
+  static TDeletionsSeen seen;
+  TPendingStamp stamp;
+  const bool stamped = ReadStamp(Key, stamp);
+  if (stamped && seen.Valid && seen.Stamp == stamp) return seen;
+  seen = TDeletionsSeen{};
+  for (const wchar_t* value : PendingValues) {
+    std::vector<std::wstring> items;
+    if (!ReadPendingList(Key, value, items)) seen.Readable = false;
+    for (size_t i = 0; i < items.size(); i += 2)
+      if (items[i + 1].empty() && !seen.Names.count(items[i])) seen.Names.emplace(items[i], NamesOf(DosPath(items[i])));
+  }
+  // Read after the stamp: a change in between makes the next call read again.
+  seen.Stamp = stamp;
+  seen.Valid = stamped;
+  return seen;
 }
 }  // namespace
 
@@ -238,14 +301,19 @@ bool KeepAfterBoot(const std::string& Path, std::vector<std::string>* Withdrawn)
   if (GetWindowsVerType() == wvWin95) return ending(WithdrawWininit(kept));
   TSessionManager& sm = SessionManager();
   if (!sm.Key) return true;
-  FILETIME changed{};
-  const bool dated = LastChange(sm.Key, changed);
-  if (dated && sm.Clear && CompareFileTime(&changed, &sm.Changed) == 0) return true;
+  TDeletionsSeen& seen = DeletionsSeen(sm.Key);
+  if (!seen.Readable) return false;
+  if (std::none_of(seen.Names.begin(), seen.Names.end(), [&](const auto& D) { return kept.Holds(D.second); }))
+    return true;
+  // Taken out of the lists as they stand now, which may have changed since.
   bool withdrawn = true;
-  int others = 0;
+  auto names = [&](const std::wstring& Stored) {
+    auto it = seen.Names.find(Stored);
+    return kept.Take(it != seen.Names.end() ? it->second : NamesOf(DosPath(Stored)));
+  };
   for (const wchar_t* value : PendingValues)
-    if (!WithdrawPending(sm.Key, sm.CanWrite, value, kept, others)) withdrawn = false;
-  sm.Clear = withdrawn && others == 0 && LastChange(sm.Key, sm.Changed);
+    if (!WithdrawPending(sm.Key, sm.CanWrite, value, names)) withdrawn = false;
+  seen.Valid = false;  // this process changed the lists: read again at the next call
   return ending(withdrawn);
 }
 

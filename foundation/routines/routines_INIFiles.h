@@ -30,7 +30,12 @@ bool RemoveFolderAfterBoot(const std::string& Dir);
 // uninstall scheduled before. A pending rename that has a target (a
 // replacement) stays. Raises nothing; true when no such deletion stays.
 // Withdrawn, when given, gets the paths whose deletion was taken back: Path
-// or a folder above it, each as Path spells it.
+// or a folder above it, each as Path spells it. A setup asks for every file
+// and folder: on the Windows NT family the system's lists are read once,
+// and again only when their key changed (its last change, its number of
+// values or the size of its longest one), and each path is matched in
+// memory against the names of each scheduled deletion (as stored, short
+// and long, looked up once per list read).
 bool KeepAfterBoot(const std::string& Path, std::vector<std::string>* Withdrawn = nullptr);
 
 // One rename that waits for the next restart: Source goes to Target, or is

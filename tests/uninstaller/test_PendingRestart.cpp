@@ -231,6 +231,30 @@ TEST_F(PendingRestart, ASetupEndedAfterItScheduledAReplacementHoldsTheUninstallU
   }
 }
 
+// A re-install with a file in use, killed while the file's new copy takes
+// its numbered name (before, or after, and before its replacement is
+// scheduled): the record lists the copy, so the uninstall removes it with
+// the rest, and the restart the uninstaller's own file and the folders.
+TEST_F(PendingRestart, AReinstallKilledAsItsCopyTakesItsNumberedNameLeavesNothingAfterTheUninstall) {
+  const std::string app = Dest + "\\APP.TXT", copy = Dest + "\\APP.1";
+  for (const char* stop : {"InstallCopyListed", "InstallCopyNumbered"}) {
+    SCOPED_TRACE(stop);
+    ASSERT_EQ(Install("roundtrip_product"), 0);
+    HANDLE held = CreateFileW(Widen(app).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Install("roundtrip_product", {{"QNT_STOP_AT", stop}}), 9);
+    CloseHandle(held);
+    EXPECT_EQ(FileExists(copy), std::string(stop) == "InstallCopyNumbered");
+    EXPECT_EQ(Uninstall(Product).second, uoRemoved);
+    EXPECT_FALSE(Recorded(Product));
+    EXPECT_FALSE(FileExists(copy));
+    for (const auto& path : ProductPaths()) EXPECT_FALSE(FileExists(path)) << path;
+    // The uninstaller's own file, and so its folder, go at the restart.
+    Restart();
+    for (const auto& dir : ProductFolders()) EXPECT_FALSE(DirectoryExists(dir)) << dir;
+  }
+}
+
 // The folder the first product made and the other's files keep passes to
 // the other's record only under the other's lock: while a run of it holds
 // the lock, the folder stays, listed nowhere (left for the restart, which

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
 #include "common/TestSupport.h"
 #include "engine/files/InstallFileFixtures.h"
@@ -359,6 +360,69 @@ TEST(Distribution, AnArchiveLackingAFileInstallsNothing) {
   SelfExtractArchive.clear();
   SelfExtractOffset = 0;
   SelfExtractLast = -1;
+  DeleteKey(hkLocalMachine, RecordKey());
+  RemoveTree(dir);
+}
+
+// A record whose list numbers its entries at the end of the range, or a
+// shared count at the end of the numbers, refuses the job before its first
+// file: nothing is put in place that the record could not list.
+TEST(Distribution, ADamagedRecordOrCountRefusesTheJobBeforeItsFirstFile) {
+  const std::string dir = ScratchDir("damaged record"), src = dir + "\\src", dst = dir + "\\dst", counted = dst + "\\b.dll";
+  CreateDirectoryA(src.c_str(), nullptr);
+  WriteBytes(src + "\\a.txt", "first");
+  WriteBytes(src + "\\b.dll", "second");
+  Pack(dir + "\\files.1", src, {"a.txt", "b.dll"});
+  TTestController install(nullptr);
+  install.SetName("Install1");
+  install.SetArchiveFileType(ddAbsolute);
+  install.SetArchiveFile(dir + "\\files.1");
+  for (const char* n : {"a.txt", "b.dll"}) {
+    auto* f = new TInstallFile(nullptr);  // freed with the controller
+    f->SetName(std::string("F") + n[0]);
+    f->SetIncludeFromDir(src);
+    f->SetFileName(n);
+    f->SetContainer(&install);
+    f->SetDestDirType(ddAbsolute);
+    f->SetDestDir(dst);
+    f->SetUpdateDLLCounter(n[0] == 'b');
+  }
+  TRegistry shared;
+  shared.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(shared.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", true));
+  const struct {
+    const char* What, *List, *Count;  // the list of the record written ("" none) and its count
+    const char* Highest;              // a value numbered at the end ("" none)
+    int32_t SharedCount;              // of the second file (0: none)
+  } rows[] = {
+      {"the record's file count", "Files", "2147483647", "", 0},
+      {"its count of counted files", "Counted", "9223372036854775807", "", 0},
+      {"a folder numbered at the end", "Folders", "0", "Folder2147483647", 0},
+      {"the second file's shared count", "", "", "", INT32_MAX},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.What);
+    RemoveTree(dst);
+    DeleteKey(hkLocalMachine, RecordKey());
+    shared.DeleteValue(counted);
+    WriteRVStr(hkLocalMachine, RecordKey(), "RecordForm", "2");
+    if (*r.List) {
+      const std::string list = RecordKey() + "\\" + r.List;
+      WriteRVStr(hkLocalMachine, list, "Entries", r.Count);
+      WriteRVStr(hkLocalMachine, list, std::string(r.List) == "Folders" ? "Folder1" : "File1", "C:\\App\\1");
+      if (*r.Highest) WriteRVStr(hkLocalMachine, list, r.Highest, "C:\\App\\2");
+    }
+    if (r.SharedCount) shared.WriteInteger(counted, r.SharedCount);
+    try {
+      install.Install();
+      ADD_FAILURE() << "installed";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message.find("damaged"), std::string::npos) << e.Message;
+    }
+    EXPECT_FALSE(DirectoryExists(dst));  // no folder made either
+    if (r.SharedCount) { EXPECT_EQ(shared.ReadInteger(counted), r.SharedCount); }  // left as it was
+  }
+  shared.DeleteValue(counted);
   DeleteKey(hkLocalMachine, RecordKey());
   RemoveTree(dir);
 }

@@ -74,7 +74,10 @@ protected:
     EXPECT_EQ(FFile->DestName(), "data.dll");
     EXPECT_EQ(ReadBytes(Dest()), "old");
     EXPECT_EQ(ReadBytes(Numbered()), "the new bytes");
-    EXPECT_EQ(GetRVStr(hkLocalMachine, RecordKey() + "\\Files", "File1", ""), Dest());
+    // The new copy was listed before it took its numbered name, the real
+    // name once its replacement was scheduled.
+    EXPECT_EQ(GetRVStr(hkLocalMachine, RecordKey() + "\\Files", "File1", ""), Numbered());
+    EXPECT_EQ(GetRVStr(hkLocalMachine, RecordKey() + "\\Files", "File2", ""), Dest());
     {
       TRegistry reg;
       reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -129,6 +132,44 @@ TEST_F(InUse, WhatASetupPutsOrKeepsInPlaceOutlivesTheDeletionsAnUninstallLeft) {
   ExpectRealNamesThenRestart();
   EXPECT_EQ(ReadBytes(kept), "kept");
   EXPECT_FALSE(FileExists(other));
+}
+
+// A file in use that another product counts, installed over a record that
+// an earlier setup began (without the record's form: there, listed means
+// counted). Its replacement at the restart lists it at once; whether this
+// product counted it before is what the record said as the install began.
+TEST_F(InUse, AnEarlierRecordCountsWhatItListedBeforeTheInstall) {
+  const std::string other = FDir + "\\other.txt";
+  const struct {
+    const char* Record;
+    bool Listed;        // the earlier record lists the file
+    int Before, After;  // its shared count
+  } rows[] = {
+      {"an earlier record without the file", false, 1, 2},
+      {"an earlier record that lists it", true, 2, 2},
+  };
+  TRegistry shared;
+  shared.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(shared.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", true));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Record);
+    DeleteKey(hkLocalMachine, RecordKey());
+    WriteRVStr(hkLocalMachine, RecordKey(), "DisplayName", Product());
+    WriteRVStr(hkLocalMachine, RecordKey() + "\\Files", "File1", other);
+    if (row.Listed) WriteRVStr(hkLocalMachine, RecordKey() + "\\Files", "File2", Dest());
+    WriteRVStr(hkLocalMachine, RecordKey() + "\\Files", "Entries", row.Listed ? "2" : "1");
+    shared.WriteInteger(Dest(), row.Before);
+    FFile->Install();
+    EXPECT_TRUE(FFile->DelayedReplace());
+    EXPECT_EQ(shared.ReadInteger(Dest()), row.After);
+    // The next row's copy takes the same name, with nothing left to move.
+    RemoveFile(Numbered());
+    TRegistry sm;
+    sm.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (sm.OpenKey("\\System\\CurrentControlSet\\Control\\Session Manager", false))
+      sm.DeleteValue("PendingFileRenameOperations");
+  }
+  shared.DeleteValue(Dest());
 }
 
 #ifndef QNT_TEST_WIN95
