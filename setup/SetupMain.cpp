@@ -41,7 +41,9 @@ int SetupMain(const char* Title, const std::function<void()>& CreateForms) {
     CreateForms();
     Application->Run();
     // The exit code is that of the quit message: 0 from the application's
-    // end, 1 from a *BUILD or *TODISK run that failed (it has shown why).
+    // end, 1 from a *BUILD or *TODISK run that failed (it has shown why), or
+    // the install's outcome (TSetupOutcome: a Cancel, a failure, another run
+    // of the product, a restart that finishes the install).
     // The loop stops once the application is terminated, so the message is
     // still queued; it stays there, as before, for the program's end.
     MSG quit;

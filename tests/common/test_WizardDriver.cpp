@@ -3,8 +3,9 @@
 // follows the program to its end and the programs that carry the walk on
 // (the loader's hand-over), leaves alone what the last page started, says
 // at once how a program without windows ended, gives up a box that keeps
-// coming back, refuses a picture folder that no picture can go into, and at
-// its time-out names what it waited for and ends what it started.
+// coming back, refuses a picture folder that no picture can go into, at
+// its time-out names what it waited for and ends what it started, presses
+// the buttons that --press names, and walks the run after a restart.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -58,6 +59,15 @@ TEST(WizardDriver, FollowsItsProgramsToTheirEnd) {
        nullptr},
       {"a build that answers a box", "build", shots, probe + "box \"Qnt build\" 2", 4,
        {"message box \"Qnt build\"", "message box \"Qnt build\"", "qnt_probe.exe ended: exit code 4"}, nullptr},
+      // Answers otherwise than the default, as --press names them.
+      {"a box answered with the button named", "--press Cancel build", shots, probe + "box \"Qnt named box\" 1000", 3,
+       {"message box \"Qnt named box\"", "pressed \"Cancel\"", "qnt_probe.exe ended: exit code 3"}, nullptr},
+      {"a page left by the button named", "--press Close --timeout 60 setup", shots,
+       probe + "page Close \"Qnt named page\"", 0,
+       {"picture 01: Qnt named page", "pressed \"Close\" on \"Qnt named page\"", "qnt_probe.exe ended: exit code 0"},
+       nullptr},
+      {"the run after a restart", "restart", shots, probe + "start " + probe + "page Finish \"Qnt after restart\"", 0,
+       {"picture 01: Qnt after restart", "qnt_probe.exe ended: exit code 0"}, nullptr},
       {"a page that never goes on, at the time-out", "--timeout 3 setup", shots,
        probe + "page Close \"Qnt stuck page\"", 2,
        {"picture 01: Qnt stuck page",
