@@ -635,8 +635,19 @@ void TCustomInstall::FinishInstall() {
     return;
   }
   TScopeGuard runEnds([this] { ReleaseRunLock(); });
+  UniqueInstallKey = GetUniqueInstallKey(false);
+  // The pages after the restart speak the language chosen before it.
+  int language = 0;
+  if (MTranslator && ReadSetupKeyLanguage(UniqueInstallKey, language))
+    MTranslator->SetTranslateIntoLanguage(static_cast<TQlntLanguage>(language));
+  // Without its setup key the run stops here, before any page, as a start
+  // that fails.
+  TStringList jobs;
+  GetUnfinishedInstallList(&jobs);
+  const std::vector<TAwaitedReplacement> awaited = ReadAwaitedReplacements(UniqueInstallKey);
+  WipeUnfinishedInstallList();  // a job is tried once
   try {
-    FinishAfterRestart();
+    FinishAfterRestart(&jobs, awaited);
   } catch (Exception& E) {
     // Ended here as a run's failure ends, with the setup-incomplete pages
     // and the message, so that the program's exit code says it; the setup
@@ -647,22 +658,13 @@ void TCustomInstall::FinishInstall() {
   FInstalling = false;
 }
 
-void TCustomInstall::FinishAfterRestart() {
-  UniqueInstallKey = GetUniqueInstallKey(false);
-  // The pages after the restart speak the language chosen before it.
-  int language = 0;
-  if (MTranslator && ReadSetupKeyLanguage(UniqueInstallKey, language))
-    MTranslator->SetTranslateIntoLanguage(static_cast<TQlntLanguage>(language));
-  TStringList jobs;
-  GetUnfinishedInstallList(&jobs);
-  const std::vector<TAwaitedReplacement> awaited = ReadAwaitedReplacements(UniqueInstallKey);
-  WipeUnfinishedInstallList();  // a job is tried once
-  RunJobs(&jobs);
+void TCustomInstall::FinishAfterRestart(TStrings* Jobs, const std::vector<TAwaitedReplacement>& Awaited) {
+  RunJobs(Jobs);
   // A replacement took place when its new copy has left its numbered name:
   // one that a program still held at the restart stays there, beside the
   // old file.
   std::vector<TAwaitedReplacement> missed;
-  for (const TAwaitedReplacement& r : awaited)
+  for (const TAwaitedReplacement& r : Awaited)
     if (FileExists(r.Copy)) missed.push_back(r);
   if (!missed.empty()) {
     ReportNotReplaced(missed);

@@ -340,9 +340,10 @@ private:
   void EndFailedRun(Exception* E);
   // Ends the program with Code, unless OnBeforeTerminateApp keeps it running.
   void ShutDownWith(TSetupOutcome Code);
-  // The run after the restart once it holds the lock: its jobs, then the
-  // check that every replacement it waited for took place.
-  void FinishAfterRestart();
+  // The run after the restart once it holds the lock and has taken its
+  // jobs: the jobs, then the check that every replacement it waited for
+  // (Awaited) took place, and the closing pages.
+  void FinishAfterRestart(TStrings* Jobs, const std::vector<TAwaitedReplacement>& Awaited);
   // The replacements of the job list's files that the restart did not make
   // are said, their new copies listed for the uninstall; the run ends failed.
   void ReportNotReplaced(const std::vector<TAwaitedReplacement>& Missed);
