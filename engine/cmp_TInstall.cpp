@@ -111,6 +111,8 @@ bool IsLoaderWorkFolder(const std::string& Dir) {
 
 bool (*SystemRestart)() = RestartThroughWindows;
 
+int UnhandledRunOutcome = 0;
+
 struct TCustomInstall::TActivateHook {
   TCustomInstall* Self;
   void operator()(TObject* Sender) const { Self->DoActivate(Sender); }
@@ -646,14 +648,16 @@ void TCustomInstall::FinishInstall() {
   GetUnfinishedInstallList(&jobs);
   const std::vector<TAwaitedReplacement> awaited = ReadAwaitedReplacements(UniqueInstallKey);
   WipeUnfinishedInstallList();  // a job is tried once
+  // An error of the jobs or the closing pages ends the program at its start
+  // (the setup key stays); its exit code says how far the run had come.
   try {
     FinishAfterRestart(&jobs, awaited);
-  } catch (Exception& E) {
-    // Ended here as a run's failure ends, with the setup-incomplete pages
-    // and the message, so that the program's exit code says it; the setup
-    // key stays.
-    FInstalling = false;
-    EndFailedRun(&E);
+  } catch (const EAIUserAbort&) {
+    UnhandledRunOutcome = soCancelled;
+    throw;
+  } catch (...) {
+    UnhandledRunOutcome = soFailed;
+    throw;
   }
   FInstalling = false;
 }

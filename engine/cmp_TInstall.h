@@ -149,6 +149,13 @@ enum TSetupOutcome : int {
   soRestartNeeded = 3010  // installed; the restart finishes it (ERROR_SUCCESS_REBOOT_REQUIRED)
 };
 
+// The exit code of a run that an error ends outside the message loop: the
+// run after the restart, whose errors end the program at its start, sets it
+// once its jobs begin (soFailed, or soCancelled for a Cancel on a closing
+// page). 0 while no such run failed: an error then means the program could
+// not start (1).
+extern int UnhandledRunOutcome;
+
 // The restart of Windows. Tests replace it: under Wine a real restart ends
 // every windowed program of the display.
 extern bool (*SystemRestart)();

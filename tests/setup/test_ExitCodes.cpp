@@ -184,20 +184,24 @@ TEST_F(SetupOutcome, TheRunAfterTheRestartEndsWithItsOutcome) {
   const std::string copy = Dest() + "\\DATA.1";  // the new DATA.DLL, waiting under its numbered name
   const struct {
     const char* Case;
-    bool HeldAtTheRestart, OtherRun;
+    bool HeldAtTheRestart, OtherRun, BadJob;
     std::function<int(const std::string&)> Box;  // empty: none shows
     const char* BoxText;
     long Code;
     const char* Data;  // DATA.DLL afterwards
-    bool CopyListed;   // the record lists the copy, and keeps its mark
+    bool CopyListed;   // the record lists the copy
+    bool Marked;       // the record says that a setup waits for the restart
   } rows[] = {
-      {"every replacement took place", false, false, nullptr, "", soInstalled, "DATA.DLL", false},
+      {"every replacement took place", false, false, false, nullptr, "", soInstalled, "DATA.DLL", false, false},
       // The new copy stays beside the old file; the run says which, and the
       // uninstall removes it.
-      {"a file was still in use at the restart", true, false, std::bind(Answer, IDOK, _1),
-       "were still in use when the computer restarted", soFailed, "old data", true},
-      {"another run of the product holds it, and Cancel", false, true, std::bind(Answer, IDCANCEL, _1),
-       "is running", soBusy, "DATA.DLL", false},
+      {"a file was still in use at the restart", true, false, false, std::bind(Answer, IDOK, _1),
+       "were still in use when the computer restarted", soFailed, "old data", true, true},
+      {"another run of the product holds it, and Cancel", false, true, false, std::bind(Answer, IDCANCEL, _1),
+       "is running", soBusy, "DATA.DLL", false, true},
+      // An error of its jobs ends it at its start, after the message.
+      {"a job fails", false, false, true, std::bind(Answer, IDOK, _1), "There is an invalid entry", soFailed,
+       "DATA.DLL", false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Case);
@@ -207,6 +211,8 @@ TEST_F(SetupOutcome, TheRunAfterTheRestartEndsWithItsOutcome) {
     if (!row.HeldAtTheRestart) CloseHandle(held);
     // The restart's renames (its continuation is started below).
     ASSERT_EQ(RunAndWait("wineboot.exe -r", "", 180000), 0);
+    if (row.BadJob)
+      WriteRVStr(hkLocalMachine, FindSetupKey(FProgram, 0, false) + "\\Unfinished", "no job", "no number");
     std::unique_ptr<TProductLock> other;
     if (row.OtherRun) {
       other = std::make_unique<TProductLock>(Product, prSetup);
@@ -217,9 +223,7 @@ TEST_F(SetupOutcome, TheRunAfterTheRestartEndsWithItsOutcome) {
     EXPECT_EQ(ReadFileText(Dest() + "\\DATA.DLL"), row.Data);
     EXPECT_EQ(FileExists(copy), row.CopyListed);
     EXPECT_EQ(UninstallRecordLists(record, copy), row.CopyListed);
-    if (row.Code != soBusy) {
-      EXPECT_EQ(GetRVStr(hkLocalMachine, record, SetupWaitsValueName, "") != "", row.CopyListed);
-    }
+    EXPECT_EQ(GetRVStr(hkLocalMachine, record, SetupWaitsValueName, "") != "", row.Marked);
     other.reset();
     Reset();
   }
