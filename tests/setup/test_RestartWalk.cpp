@@ -46,20 +46,26 @@ void ExpectInOrder(const std::string& Said, const std::vector<std::string>& Line
   }
 }
 
-}  // namespace
-
-TEST(RestartWalk, TheDriverWalksAnUpdateThroughTheRestart) {
-  ScratchFolder dist("walk dist"), work("walk work");
+// The distribution's archive in Dist: the files the module names, from the
+// build machine's folder, which is gone again once the archive is written.
+void MakeArchive(const std::string& Dist) {
   const std::string src = "C:\\qnt walk build";
   ForceDirectories(src);
   WriteFileText(src + "\\DATA.DLL", "new data");
   WriteFileText(src + "\\uninstall.exe", "uninstaller");
-  QlntCompress->SetCompressedFile(dist("files.1"));
+  QlntCompress->SetCompressedFile(Dist + "\\files.1");
   QlntCompress->SetOffset(0);
   QlntCompress->FilesToProcess()->Clear();
   for (const char* n : {"DATA.DLL", "uninstall.exe"}) QlntCompress->FilesToProcess()->Add(src + "\\" + n);
   QlntCompress->Add(lzcOverwrite);
   RemoveTree(src);
+}
+
+}  // namespace
+
+TEST(RestartWalk, TheDriverWalksAnUpdateThroughTheRestart) {
+  ScratchFolder dist("walk dist"), work("walk work");
+  MakeArchive(dist.Path());
   const std::string program = CopyProgram("qnt_restart_setup.exe", work.Path(), "RestartSetup.exe");
   const std::string dest = ExpandProgramFilesDir() + "\\" + Product, record = UninstallKeyFor(Product);
   const std::string copy = dest + "\\DATA.1";  // the new DATA.DLL, waiting under its numbered name
