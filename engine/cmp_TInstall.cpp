@@ -8,6 +8,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/Handles.h"
+#include "classlib/Registry.h"
 #include "classlib/Streams.h"
 #include "classlib/WinText.h"
 #include "foundation/archive/lzhFormat.h"
@@ -34,7 +35,26 @@ const char* const SNoSelfExtractParam =
     "The self-extract parameter was not found on the command line in the FinishInstall method of the TInstall "
     "component";
 const char* const SCannotReboot = "Could not reboot windows. Please manually reboot windows.";
+const char* const SNotReplaced =
+    "The setup of %s could not finish: these files were still in use when the computer restarted, and were "
+    "not replaced:\n%s\n\nTheir new versions stay beside them:\n%s\n\nClose the programs that use these files, "
+    "then run the setup again. The uninstall of %s removes the new versions too.";
 const char* const DefaultArchive = "\\files.1";
+
+// Ends the program with Code. The code rides on the quit message, which the
+// program's main block hands on as its exit code; the latest quit's code
+// counts, so it follows the one the application's end posts.
+void QuitWith(int Code) {
+  if (!Application) return;
+  Application->Terminate();
+  PostQuitMessage(Code);
+}
+
+bool RecordThere(const std::string& Key) {
+  TRegistry reg(KEY_READ);
+  SetTheRoot(&reg, hkLocalMachine);
+  return reg.KeyExists(Key);
+}
 
 bool RestartThroughWindows() { return ExitWindowsEx(EWX_REBOOT, 0) != 0; }
 
@@ -90,6 +110,8 @@ bool IsLoaderWorkFolder(const std::string& Dir) {
 }
 
 bool (*SystemRestart)() = RestartThroughWindows;
+
+int UnhandledRunOutcome = 0;
 
 struct TCustomInstall::TActivateHook {
   TCustomInstall* Self;
@@ -353,7 +375,7 @@ bool TCustomInstall::BeginRun() {
   // Before anything of the run: the setup key and its jobs are the other
   // run's too while it lasts. Cancel ends the run with nothing changed.
   if (!TakeRunLock()) {
-    if (FRunAutomatic && Application) Application->Terminate();
+    if (FRunAutomatic) QuitWith(soBusy);
     return false;
   }
   FStartingRun = true;
@@ -404,7 +426,7 @@ void TCustomInstall::Install() {
   if (restartNeeded) {
     // The closing pages, the clean-up and the key's removal come with the
     // run after the restart.
-    if (Application) Application->Terminate();
+    QuitWith(soRestartNeeded);
     ReleaseRunLock();
     return;
   }
@@ -518,25 +540,35 @@ void TCustomInstall::AppException(TObject*, Exception* E) {
     if (Application) Application->ShowException(E);
     // A run that failed before it began (no loader arguments, say) has
     // nothing left to show: the program would stay with its hidden form only.
-    if (FStartingRun && FRunAutomatic && Application) Application->Terminate();
+    if (FStartingRun && FRunAutomatic) QuitWith(soCouldNotStart);
     FStartingRun = false;
     return;
   }
   FInstalling = false;
+  EndFailedRun(E);
+}
+
+void TCustomInstall::EndFailedRun(Exception* E) {
+  const bool cancelled = dynamic_cast<EAIUserAbort*>(E) != nullptr;
+  const TSetupOutcome code = cancelled ? soCancelled : soFailed;
   try {
-    if (dynamic_cast<EAIUserAbort*>(E)) {
-      DoNotifyBadInstall();
+    DoNotifyBadInstall();
+    if (cancelled) {
       Cleanup();
       DeleteUniqueInstallKey();
-      if (FRunAutomatic) DoShutDownInstall();
+      if (FRunAutomatic) ShutDownWith(code);
     } else {
-      DoNotifyBadInstall();
       if (Application) Application->ShowException(E);
-      DoShutDownInstall();
+      ShutDownWith(code);
     }
   } catch (...) {
-    if (FRunAutomatic && Application) Application->Terminate();
+    // A Cancel on a closing page, say: the run's own outcome stands.
+    if (FRunAutomatic) QuitWith(code);
   }
+}
+
+void TCustomInstall::ShutDownWith(TSetupOutcome Code) {
+  if (!DoShutDownInstall() && Application && Application->Terminated()) PostQuitMessage(Code);
 }
 
 // --------------------------------------------------- the setup key of this run
@@ -549,7 +581,10 @@ void TCustomInstall::DeleteUniqueInstallKey() { DeleteSetupKey(UniqueInstallKey)
 
 void TCustomInstall::WriteCurrentLanguage() { WriteSetupKeyLanguage(UniqueInstallKey); }
 
-void TCustomInstall::WipeUnfinishedInstallList() { WipeUnfinishedJobs(UniqueInstallKey); }
+void TCustomInstall::WipeUnfinishedInstallList() {
+  WipeUnfinishedJobs(UniqueInstallKey);
+  WipeAwaitedReplacements(UniqueInstallKey);
+}
 
 void TCustomInstall::GetUnfinishedInstallList(TStrings* SL) { ReadUnfinishedJobs(UniqueInstallKey, SL); }
 
@@ -557,6 +592,17 @@ void TCustomInstall::WriteUnfinished(const std::string& Data, TUnfinishedCommand
   if (UniqueInstallKey.empty()) throw IEInstall(SCannotReadUnfinished);
   ++FNotFinishedFileCount;
   WriteUnfinishedJob(UniqueInstallKey, Data, Command);
+  if (Command == ufcReinstall) NoteAwaitedReplacement(Data);
+}
+
+void TCustomInstall::NoteAwaitedReplacement(const std::string& Component) {
+  if (!QuillantComps) return;
+  for (TInstallContainer* c : *QuillantComps) {
+    auto* file = dynamic_cast<TCustomInstallFile*>(c);
+    if (file && file->DelayedReplace() && SameText(file->Name(), Component))
+      WriteAwaitedReplacement(UniqueInstallKey,
+                              {DirectoryWBS(file->GetDestDir()) + file->ExtractedName(), file->GetDestFile()});
+  }
 }
 
 void TCustomInstall::AddInstallStartUp() {
@@ -587,25 +633,73 @@ void TCustomInstall::FinishInstall() {
                                           FUseLoadingProgram && p.size() >= 3 ? DirectoryWBS(FSourceDir) + p[2]
                                                                               : GetInstallationEXEName()));
     FInstalling = false;
-    if (FRunAutomatic && Application) Application->Terminate();
+    if (FRunAutomatic) QuitWith(soBusy);
     return;
   }
+  TScopeGuard runEnds([this] { ReleaseRunLock(); });
   UniqueInstallKey = GetUniqueInstallKey(false);
   // The pages after the restart speak the language chosen before it.
   int language = 0;
   if (MTranslator && ReadSetupKeyLanguage(UniqueInstallKey, language))
     MTranslator->SetTranslateIntoLanguage(static_cast<TQlntLanguage>(language));
+  // Without its setup key the run stops here, before any page, as a start
+  // that fails.
   TStringList jobs;
   GetUnfinishedInstallList(&jobs);
+  const std::vector<TAwaitedReplacement> awaited = ReadAwaitedReplacements(UniqueInstallKey);
   WipeUnfinishedInstallList();  // a job is tried once
-  RunJobs(&jobs);
+  // An error of the jobs or the closing pages ends the program at its start
+  // (the setup key stays); its exit code says how far the run had come.
+  try {
+    FinishAfterRestart(&jobs, awaited);
+  } catch (const EAIUserAbort&) {
+    UnhandledRunOutcome = soCancelled;
+    throw;
+  } catch (...) {
+    UnhandledRunOutcome = soFailed;
+    throw;
+  }
+  FInstalling = false;
+}
+
+void TCustomInstall::FinishAfterRestart(TStrings* Jobs, const std::vector<TAwaitedReplacement>& Awaited) {
+  RunJobs(Jobs);
+  // A replacement took place when its new copy has left its numbered name:
+  // one that a program still held at the restart stays there, beside the
+  // old file.
+  std::vector<TAwaitedReplacement> missed;
+  for (const TAwaitedReplacement& r : Awaited)
+    if (FileExists(r.Copy)) missed.push_back(r);
+  if (!missed.empty()) {
+    ReportNotReplaced(missed);
+    return;
+  }
   UnmarkSetupWaiting(ProductRecordKey());
   DoNotifyGoodInstall();
   Cleanup();
   DeleteUniqueInstallKey();
   if (FRunAutomatic) DoShutDownInstall();
+}
+
+void TCustomInstall::ReportNotReplaced(const std::vector<TAwaitedReplacement>& Missed) {
+  // The new copies are the product's: listed first, so that the uninstall
+  // removes them however this run ends. The record keeps its mark, and the
+  // setup key stays for the next run of this program.
+  const std::string record = ProductRecordKey();
+  std::string targets, copies;
+  for (const TAwaitedReplacement& r : Missed) {
+    if (RecordThere(record)) WriteUninstallFileEntry(record, r.Copy);
+    targets += "\n" + r.Target;
+    copies += "\n" + r.Copy;
+  }
+  WipeAwaitedReplacements(UniqueInstallKey);
   FInstalling = false;
-  ReleaseRunLock();
+  DoNotifyBadInstall();
+  const std::string product = FInformation->ProductName();
+  EngineMessageBox(Format(TSE(SNotReplaced), {product, targets, copies, product}), EngineBoxCaption(),
+                   MB_OK | MB_ICONSTOP);
+  Cleanup();
+  ShutDownWith(soFailed);
 }
 
 void TCustomInstall::RunJobs(TStrings* Jobs) {

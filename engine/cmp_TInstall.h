@@ -23,7 +23,10 @@
 // CreationDate and LastRunDate (8-byte binary date-times), Size (32-bit),
 // Language (32-bit, the wizard language's ordinal), a subkey Unfinished with
 // one string value per job (name = the job's data, value = its command as
-// decimal text) and one subkey per downloaded archive (LocalFile). A key
+// decimal text), a subkey "Replaced at restart" with one string value per
+// file that waits for the restart under a numbered name (name = that copy,
+// value = the file it replaces), and one subkey per downloaded archive
+// (LocalFile). A key
 // belongs to the program file whose date and size equal CreationDate and
 // Size exactly; its path is never compared.
 
@@ -74,6 +77,18 @@ void RegisterContinuation(const std::string& Line);
 // ignored.
 void MarkSetupWaiting(const std::string& RecordKey, const std::string& SetupKey);
 void UnmarkSetupWaiting(const std::string& RecordKey);
+
+// The replacements a run left for the restart, so that the run after it can
+// tell whether they took place: the subkey "Replaced at restart" of the
+// setup key, one string value per file (name = the new copy waiting under
+// its numbered name, value = the file it replaces). Reading a key without
+// them gives none.
+struct TAwaitedReplacement {
+  std::string Copy, Target;
+};
+void WriteAwaitedReplacement(const std::string& Key, const TAwaitedReplacement& R);
+std::vector<TAwaitedReplacement> ReadAwaitedReplacements(const std::string& Key);
+void WipeAwaitedReplacements(const std::string& Key);
 
 // ------------------------------------------------------------ the command line
 //
@@ -126,6 +141,25 @@ extern std::function<void(const std::string&)> BuildStepHook;
 // folder named as the loader names it, "qnt" and up to four hexadecimal
 // digits (a temporary file's name without its extension).
 bool IsLoaderWorkFolder(const std::string& Dir);
+
+// How a run of the setup program ended: the program's exit code. The codes
+// other than 0 and 1 are those the Windows Installer gives the same outcomes.
+// A *BUILD or *TODISK run ends with 0 or 1 only.
+enum TSetupOutcome : int {
+  soInstalled = 0,        // installed (also the run after the restart, when every replacement took place)
+  soCouldNotStart = 1,    // the run could not begin: its units, module or arguments failed
+  soCancelled = 1602,     // a Cancel confirmed by the user (ERROR_INSTALL_USEREXIT)
+  soFailed = 1603,        // the install failed, or the restart did not put every file in place (ERROR_INSTALL_FAILURE)
+  soBusy = 1618,          // another run of the product held it (ERROR_INSTALL_ALREADY_RUNNING)
+  soRestartNeeded = 3010  // installed; the restart finishes it (ERROR_SUCCESS_REBOOT_REQUIRED)
+};
+
+// The exit code of a run that an error ends outside the message loop: the
+// run after the restart, whose errors end the program at its start, sets it
+// once its jobs begin (soFailed, or soCancelled for a Cancel on a closing
+// page). 0 while no such run failed: an error then means the program could
+// not start (1).
+extern int UnhandledRunOutcome;
 
 // The restart of Windows. Tests replace it: under Wine a real restart ends
 // every windowed program of the display.
@@ -313,6 +347,20 @@ private:
   struct TActivateHook;
   struct TExceptionHook;
   void RunJobs(TStrings* Jobs);
+  // The run's end after a failure or a Cancel (E): the setup-incomplete
+  // pages and, for a failure, its message; the program ends with its code.
+  void EndFailedRun(Exception* E);
+  // Ends the program with Code, unless OnBeforeTerminateApp keeps it running.
+  void ShutDownWith(TSetupOutcome Code);
+  // The run after the restart once it holds the lock and has taken its
+  // jobs: the jobs, then the check that every replacement it waited for
+  // (Awaited) took place, and the closing pages.
+  void FinishAfterRestart(TStrings* Jobs, const std::vector<TAwaitedReplacement>& Awaited);
+  // The replacements of the job list's files that the restart did not make
+  // are said, their new copies listed for the uninstall; the run ends failed.
+  void ReportNotReplaced(const std::vector<TAwaitedReplacement>& Missed);
+  // The replacement that the install file named Component left for the restart.
+  void NoteAwaitedReplacement(const std::string& Component);
 
   bool FAutoMaximizeWindow = true;
   TBuildInfo* FBuildInfo;

@@ -23,6 +23,10 @@ const char* const QuillantKey = "\\Software\\Quillant";
 
 std::string UnfinishedKey(const std::string& Key) { return DirectoryWBS(Key) + "Unfinished"; }
 
+// Named with blanks: the subkeys of downloaded archives take their
+// components' names, which have none.
+std::string ReplacementsKey(const std::string& Key) { return DirectoryWBS(Key) + "Replaced at restart"; }
+
 void RequireKey(const std::string& Key) {
   if (Key.empty()) throw IEInstall(SCannotReadUnfinished);
 }
@@ -236,4 +240,31 @@ void UnmarkSetupWaiting(const std::string& RecordKey) {
   } catch (const Exception&) {
     // Left behind, it names a key without jobs: the uninstaller goes on.
   }
+}
+
+void WriteAwaitedReplacement(const std::string& Key, const TAwaitedReplacement& R) {
+  RequireKey(Key);
+  WriteRVStr(InstallListRootKey, ReplacementsKey(Key), R.Copy, R.Target);
+}
+
+std::vector<TAwaitedReplacement> ReadAwaitedReplacements(const std::string& Key) {
+  std::vector<TAwaitedReplacement> awaited;
+  if (Trim(Key).empty()) return awaited;
+  TRegistry reg(KEY_READ);
+  SetTheRoot(&reg, InstallListRootKey);
+  if (!reg.OpenKeyReadOnly(ReplacementsKey(Key))) return awaited;
+  TStringList names;
+  reg.GetValueNames(&names);
+  for (int i = 0; i < names.Count(); ++i) {
+    try {
+      awaited.push_back({names[i], reg.ReadString(names[i])});
+    } catch (const ERegistryException&) {
+      // Not text: no replacement of ours.
+    }
+  }
+  return awaited;
+}
+
+void WipeAwaitedReplacements(const std::string& Key) {
+  if (!Trim(Key).empty()) DeleteKey(InstallListRootKey, ReplacementsKey(Key));
 }

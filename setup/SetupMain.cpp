@@ -6,6 +6,7 @@
 
 #include "classlib/Units.h"
 #include "classlib/WinText.h"
+#include "engine/cmp_TInstall.h"
 #include "setup/Unit1.h"
 
 namespace {
@@ -41,7 +42,9 @@ int SetupMain(const char* Title, const std::function<void()>& CreateForms) {
     CreateForms();
     Application->Run();
     // The exit code is that of the quit message: 0 from the application's
-    // end, 1 from a *BUILD or *TODISK run that failed (it has shown why).
+    // end, 1 from a *BUILD or *TODISK run that failed (it has shown why), or
+    // the install's outcome (TSetupOutcome: a Cancel, a failure, another run
+    // of the product, a restart that finishes the install).
     // The loop stops once the application is terminated, so the message is
     // still queued; it stays there, as before, for the program's end.
     MSG quit;
@@ -56,7 +59,9 @@ int SetupMain(const char* Title, const std::function<void()>& CreateForms) {
   if (failed) {
     ReportUnhandled(error, Title);
     Application->Terminate();  // the hidden main form must not keep the program alive
-    rc = 1;
+    // 1: the program could not start; a run after the restart that failed
+    // once its jobs began says so with its own code.
+    rc = UnhandledRunOutcome ? UnhandledRunOutcome : 1;
   }
   // The forms and the install module go while every unit still stands: their
   // components tell each other of their end through the engine's lists.

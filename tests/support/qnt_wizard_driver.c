@@ -10,7 +10,23 @@
    button where it has one, else its programs are ended. The windows of
    other programs are left alone.
 
-     qnt_wizard_driver [--timeout SECONDS] <setup|uninstall|build> <unix folder for pictures> <command line>
+     qnt_wizard_driver [--timeout SECONDS] [--press CAPTION]... <setup|uninstall|build|restart>
+                       <unix folder for pictures> <command line>
+
+   --press CAPTION answers otherwise than the default: a radio button or
+   check box of that caption on a page is set before the page is left (the
+   reboot page's "No, I would not like to reboot windows" with --press No),
+   a push button of that caption is clicked in place of the one that goes
+   on, and a message box's button of that caption is pressed in place of its
+   default. A caption names a control when it is the control's caption
+   without its '&', or begins it and is followed by no letter or digit. Up
+   to 8, each pressed wherever it shows.
+
+   The mode "restart" walks the run after a restart: its command line (by
+   default "wineboot.exe -r", which carries out the renames waiting for the
+   restart and starts the RunOnce entries, among them the setup's *ABOOT
+   run) is followed as under "setup", and the walk ends once the last
+   button's program and the command itself have ended.
 
    It prints in UTF-8. A followed program that ends while programs it started run hands the
    walk on to them (the loader starts the setup program and ends). Programs
@@ -21,9 +37,13 @@
    started, and of each whose window was met, is printed at once, with its
    exit code.
 
-   Exits 0 once the program of the last button has ended; 1 when the
-   followed programs ended before it, a message box showed under "setup", a
-   box was given up or a program ended in a crash (an exception's code as
+   Exits with the exit code of the program of the last button once that has
+   ended, when that code is not 0 (the setup program's outcome: 1602 a
+   Cancel, 1603 a failure, 1618 another run of the product, 3010 a restart
+   finishes the install; the uninstaller's); else 0, or 1 when a message box
+   showed under "setup" or "restart". It exits 1 when the followed programs
+   ended before the last button, a box was given up or a program ended in a
+   crash (an exception's code as
    its exit code: Wine's "Program Error" box, where one is shown); 2 when
    they did not end in time (the time-out: 300 seconds, or those that
    --timeout gives; the page or program waited for is named, and the
@@ -60,6 +80,43 @@ static wchar_t Seen[MAX_SEEN][256];
 static int SeenCount, Pictures;
 static const wchar_t* Shots;
 static const wchar_t* Mode;
+
+/* Under "setup" and "restart" a message box counts as a failure. */
+static int BoxFails(void) { return wcscmp(Mode, L"setup") == 0 || wcscmp(Mode, L"restart") == 0; }
+
+/* The captions that --press names. */
+#define MAX_PRESS 8
+static const wchar_t* Press[MAX_PRESS];
+static int PressCount;
+
+/* Whether --press names Caption: Caption without its '&' is a named text,
+   or begins with one that no letter or digit follows ("No" names "No, I
+   would not like to reboot windows", not "Not now"). */
+static int Named(const wchar_t* Caption) {
+  wchar_t plain[256];
+  int n = 0;
+  for (const wchar_t* p = Caption; *p && n < 255; ++p)
+    if (*p != L'&') plain[n++] = *p;
+  plain[n] = 0;
+  for (int i = 0; i < PressCount; ++i) {
+    const size_t len = wcslen(Press[i]);
+    if (len && len <= (size_t)n && wcsncmp(plain, Press[i], len) == 0 && !iswalnum(plain[len])) return 1;
+  }
+  return 0;
+}
+
+/* Whether W is a button control, and whether one that holds a choice (a
+   radio button or check box) rather than one that acts. */
+static int IsButton(HWND W) {
+  wchar_t cls[32];
+  GetClassNameW(W, cls, 32);
+  return _wcsicmp(cls, L"Button") == 0;
+}
+static int IsChoice(HWND W) {
+  const LONG type = GetWindowLongW(W, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON || type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ||
+         type == BS_3STATE || type == BS_AUTO3STATE;
+}
 
 /* The programs followed: the one started, and those that a followed
    program started (found by their parent's id; the handles held keep the
@@ -182,11 +239,15 @@ static void EndPrograms(void) {
   NoteEnds();
 }
 
+#define MAX_CHOICES 8
 struct Found {
   HWND Page;    /* a top-level window of a followed program */
-  HWND Button;  /* its visible, enabled button that goes on */
+  HWND Button;  /* its visible, enabled button that goes on (or the one --press names) */
   HWND Box;     /* a message box */
   int IsFinal;  /* Button ends the run */
+  int Rank;     /* how Button was chosen: 3 named, 2 Finish or Next, 1 Start */
+  HWND Choices[MAX_CHOICES]; /* named radio buttons and check boxes not yet set */
+  int ChoiceCount;
 };
 
 static const wchar_t* const GoOn[] = {L"&Finish", L"Finish", L"Next >", L"&Start"};
@@ -218,16 +279,31 @@ static int GoOnIndex(const wchar_t* Text) {
   return -1;
 }
 
+/* Looks at each control of a page: a named one comes before the buttons
+   that go on, and among those the first Finish or Next before Start. */
 static BOOL CALLBACK Child(HWND W, LPARAM L) {
   struct Found* f = (struct Found*)L;
   wchar_t text[128];
   if (!IsWindowVisible(W) || !IsWindowEnabled(W)) return TRUE;
   GetWindowTextW(W, text, 128);
+  if (PressCount && IsButton(W) && Named(text)) {
+    if (!IsChoice(W)) {
+      f->Button = W;
+      f->IsFinal = 1;
+      f->Rank = 3;
+    } else {
+      DWORD_PTR state = BST_CHECKED;
+      SendMessageTimeoutW(W, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+      if (state != BST_CHECKED && f->ChoiceCount < MAX_CHOICES) f->Choices[f->ChoiceCount++] = W;
+    }
+    return TRUE;
+  }
   const int i = GoOnIndex(text);
-  if (i >= 0 && (!f->Button || i < 3)) {
+  const int rank = i < 0 ? 0 : i < 3 ? 2 : 1;
+  if (rank > f->Rank) {
     f->Button = W;
     f->IsFinal = i < 2 || (wcscmp(Mode, L"uninstall") == 0 && i == 3);
-    return FALSE;
+    f->Rank = rank;
   }
   return TRUE;
 }
@@ -251,9 +327,10 @@ static BOOL CALLBACK Top(HWND W, LPARAM L) {
   struct Found c = {0};
   EnumChildWindows(W, Child, (LPARAM)&c);
   if (!f->Page || c.Button) {
+    const HWND box = f->Box; /* met before this page */
+    *f = c;
     f->Page = W;
-    f->Button = c.Button;
-    f->IsFinal = c.IsFinal;
+    f->Box = box;
   }
   return TRUE;
 }
@@ -385,6 +462,25 @@ static WPARAM DefaultId(HWND Box) {
   return id;
 }
 
+/* The id of the box's button that --press names, and says it; 0 when none. */
+static BOOL CALLBACK NamedBoxButton(HWND W, LPARAM L) {
+  wchar_t text[128];
+  if (!IsButton(W) || !IsWindowVisible(W) || !IsWindowEnabled(W)) return TRUE;
+  GetWindowTextW(W, text, 128);
+  if (!Named(text)) return TRUE;
+  *(HWND*)L = W;
+  return FALSE;
+}
+static WPARAM NamedButtonId(HWND Box) {
+  HWND button = NULL;
+  if (PressCount) EnumChildWindows(Box, NamedBoxButton, (LPARAM)&button);
+  if (!button) return 0;
+  wchar_t text[128];
+  GetWindowTextW(button, text, 128);
+  Say(L"  pressed \"%ls\"\n", text);
+  return (WPARAM)GetDlgCtrlID(button);
+}
+
 /* Pictures (the first time), prints and answers a box; 1 when it was given
    up and its programs ended. */
 static int AnswerBox(HWND Box) {
@@ -395,8 +491,9 @@ static int AnswerBox(HWND Box) {
   const int times = Answered(key);
   if (times == 1) Picture(Box, L"message");
   Say(L"  message box \"%ls\": %ls\n", caption, text);
-  if (wcscmp(Mode, L"setup") == 0) Failed = 1;
-  WPARAM id = DefaultId(Box);
+  if (BoxFails()) Failed = 1;
+  WPARAM id = NamedButtonId(Box);
+  if (!id) id = DefaultId(Box);
   if (times > SameBoxAnswers) {
     HWND cancel = GetDlgItem(Box, IDCANCEL);
     const int canCancel = !GaveUp && cancel && IsWindowVisible(cancel) && IsWindowEnabled(cancel);
@@ -474,12 +571,24 @@ static int GoOnFrom(const struct Found* F) {
   wchar_t caption[256];
   GetWindowTextW(F->Page, caption, 256);
   if (!caption[0]) wcscpy(caption, L"window without a caption");
+  /* the choices first: the picture shows the page as it is left */
+  for (int i = 0; i < F->ChoiceCount; ++i) {
+    wchar_t text[128];
+    GetWindowTextW(F->Choices[i], text, 128);
+    SendMessageTimeoutW(F->Choices[i], BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, NULL);
+    Say(L"  pressed \"%ls\" on \"%ls\"\n", text, caption);
+  }
   if (Remember(caption)) Picture(F->Page, caption);
   if (!F->Button) return 0;
   /* the page may have changed while it was pictured: look again */
   struct Found g = {0};
   EnumWindows(Top, (LPARAM)&g);
   if (g.Page != F->Page || g.Button != F->Button) return 0;
+  if (F->Rank == 3) {
+    wchar_t text[128];
+    GetWindowTextW(F->Button, text, 128);
+    Say(L"  pressed \"%ls\" on \"%ls\"\n", text, caption);
+  }
   PostMessageW(F->Button, BM_CLICK, 0, 0);
   /* the page is left once its button is hidden (or gone); then let the
      next page settle before looking at it */
@@ -487,6 +596,17 @@ static int GoOnFrom(const struct Found* F) {
     Sleep(100);
   Sleep(300);
   return F->IsFinal;
+}
+
+/* The driver's exit code once the program Last of the last button has
+   ended: its own when that is not 0 (the setup's or the uninstaller's
+   outcome), else 1 when a box showed under "setup" or "restart"; 1 also
+   when a box was given up or a program crashed. */
+static int WalkedToTheEnd(DWORD Last) {
+  const struct Program* p = Followed(Last);
+  if (GaveUp || Crashed) return 1;
+  if (p && p->Code != 0) return (int)p->Code;
+  return Failed ? 1 : 0;
 }
 
 /* The driver's exit code once the followed programs have all ended
@@ -502,16 +622,24 @@ static int EndedBeforeTheLastButton(void) {
 static long TimeoutSeconds = 300;
 
 /* Takes the options off the front of the arguments; 0 for a time-out that
-   is no whole number of seconds from 1 to a week. */
+   is no whole number of seconds from 1 to a week, an empty --press or more
+   than MAX_PRESS of them. */
 static int ReadOptions(int* Argc, wchar_t*** Argv) {
-  if (*Argc < 3 || wcscmp((*Argv)[1], L"--timeout") != 0) return 1;
-  wchar_t* end = NULL;
-  const long seconds = wcstol((*Argv)[2], &end, 10);
-  if (end == (*Argv)[2] || *end || seconds < 1 || seconds > 7 * 24 * 3600) return 0;
-  TimeoutSeconds = seconds;
-  (*Argv)[2] = (*Argv)[0];
-  *Argv += 2;
-  *Argc -= 2;
+  while (*Argc >= 3 && (wcscmp((*Argv)[1], L"--timeout") == 0 || wcscmp((*Argv)[1], L"--press") == 0)) {
+    const wchar_t* value = (*Argv)[2];
+    if (wcscmp((*Argv)[1], L"--press") == 0) {
+      if (!value[0] || PressCount == MAX_PRESS) return 0;
+      Press[PressCount++] = value;
+    } else {
+      wchar_t* end = NULL;
+      const long seconds = wcstol(value, &end, 10);
+      if (end == value || *end || seconds < 1 || seconds > 7 * 24 * 3600) return 0;
+      TimeoutSeconds = seconds;
+    }
+    (*Argv)[2] = (*Argv)[0];
+    *Argv += 2;
+    *Argc -= 2;
+  }
   return 1;
 }
 
@@ -544,22 +672,44 @@ static int TimedOut(void) {
   return 2;
 }
 
-int wmain(int argc, wchar_t** argv) {
-  if (!ReadOptions(&argc, &argv) || argc < 4 ||
-      (wcscmp(argv[1], L"setup") && wcscmp(argv[1], L"uninstall") && wcscmp(argv[1], L"build"))) {
-    fwprintf(stderr,
-             L"usage: qnt_wizard_driver [--timeout SECONDS] <setup|uninstall|build> <unix picture folder> "
-             L"<command line>\n"
-             L"  --timeout SECONDS  how long the walk may take (default 300); then it names the page or\n"
-             L"                     program it waited for, ends the programs still running and exits 2\n");
-    return 2;
+/* The mode and its arguments; 0 when they are not a walk's. The mode
+   "restart" may leave out its command line: wineboot.exe -r. */
+static int ReadMode(int* Argc, wchar_t** Argv) {
+  static wchar_t restart[] = L"wineboot.exe -r";
+  if (*Argc < 3) return 0;
+  Mode = Argv[1];
+  if (wcscmp(Mode, L"restart") == 0 && *Argc == 3) {
+    Argv[3] = restart; /* argv ends with a null entry: the place is there */
+    *Argc = 4;
   }
-  Mode = argv[1];
-  Shots = argv[2];
-  if (!GetEnvironmentVariableW(L"QNT_WIZARD_FINISH", TranslatedFinish, 1024)) TranslatedFinish[0] = 0;
-  if (!GetEnvironmentVariableW(L"QNT_WIZARD_NEXT", TranslatedNext, 1024)) TranslatedNext[0] = 0;
-  if (PictureFolderFault() || !StartProgram(argc, argv)) return 2;
+  return *Argc >= 4 && (wcscmp(Mode, L"setup") == 0 || wcscmp(Mode, L"uninstall") == 0 ||
+                        wcscmp(Mode, L"build") == 0 || wcscmp(Mode, L"restart") == 0);
+}
+
+static int Usage(void) {
+  fwprintf(stderr,
+           L"usage: qnt_wizard_driver [--timeout SECONDS] [--press CAPTION]... <setup|uninstall|build|restart> "
+           L"<unix picture folder> <command line>\n"
+           L"  --timeout SECONDS  how long the walk may take (default 300); then it names the page or\n"
+           L"                     program it waited for, ends the programs still running and exits 2\n"
+           L"  --press CAPTION    answer otherwise than the default: set the radio button or check box\n"
+           L"                     of that caption on a page (--press No: the reboot page's \"No, ...\"),\n"
+           L"                     click that push button in place of Next or Finish, or press that\n"
+           L"                     button of a message box in place of its default; up to 8\n"
+           L"  restart            walks the run after a restart: the command line (by default\n"
+           L"                     wineboot.exe -r) and the setup's *ABOOT run it starts\n"
+           L"  exit code: the last button's program's own when not 0 (the setup's 1602, 1603, 1618,\n"
+           L"  3010 ...), else 0 (1 when a box showed under setup or restart); 1 when the programs\n"
+           L"  ended before the last button, a box was given up or a program crashed; 2 at the\n"
+           L"  time-out or for a picture folder refused\n");
+  return 2;
+}
+
+/* Walks until the last button's program has ended (under "restart" the
+   command too); the driver's exit code. */
+static int Walk(void) {
   const ULONGLONG deadline = GetTickCount64() + (ULONGLONG)TimeoutSeconds * 1000;
+  const int restart = wcscmp(Mode, L"restart") == 0;
   DWORD last = 0; /* the program whose last button was clicked */
   int clickedLast = 0;
   while (GetTickCount64() < deadline) {
@@ -568,7 +718,7 @@ int wmain(int argc, wchar_t** argv) {
        in the list of processes */
     NoteEnds();
     FollowChildren();
-    if (clickedLast && !Running(last)) return Failed || GaveUp || Crashed ? 1 : 0;
+    if (clickedLast && !Running(last) && !(restart && !Programs[0].Ended)) return WalkedToTheEnd(last);
     if (!AnyRunning()) return EndedBeforeTheLastButton();
     struct Found f = {0};
     EnumWindows(Top, (LPARAM)&f);
@@ -586,4 +736,13 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   return TimedOut();
+}
+
+int wmain(int argc, wchar_t** argv) {
+  if (!ReadOptions(&argc, &argv) || !ReadMode(&argc, argv)) return Usage();
+  Shots = argv[2];
+  if (!GetEnvironmentVariableW(L"QNT_WIZARD_FINISH", TranslatedFinish, 1024)) TranslatedFinish[0] = 0;
+  if (!GetEnvironmentVariableW(L"QNT_WIZARD_NEXT", TranslatedNext, 1024)) TranslatedNext[0] = 0;
+  if (PictureFolderFault() || !StartProgram(argc, argv)) return 2;
+  return Walk();
 }

@@ -124,7 +124,7 @@ TEST_F(OneRunPerProduct, AnUninstallDuringASetupRemovesNothingUntilTheSetupEnds)
       [&](const std::string&) {
         EXPECT_TRUE(Whole());
         EXPECT_TRUE(ClickNext(setup));
-        EXPECT_EQ(setup.Wait(60000), 0);
+        EXPECT_EQ(setup.Wait(60000), soRestartNeeded);
         return IDRETRY;
       },
       30000);
@@ -207,7 +207,7 @@ TEST_F(OneRunPerProduct, EachRunSaysWhichRunHoldsTheProductAndCancelChangesNothi
         },
         30000);
     EXPECT_EQ(box.Text, Busy(row.Says));
-    EXPECT_EQ(setup.Wait(30000), 0);
+    EXPECT_EQ(setup.Wait(30000), soBusy);
     EXPECT_FALSE(DirectoryExists(Dest));
     const std::string continuation = GetRVStr(hkLocalMachine, runOnce, ContinuationValueName, "");
     EXPECT_EQ(continuation.find(" *ABOOT *NOSELFEXTRACT setup.exe ") != std::string::npos, row.Holder == prSetup)

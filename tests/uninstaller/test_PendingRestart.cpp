@@ -198,7 +198,7 @@ TEST_F(PendingRestart, ASetupEndedAfterItScheduledAReplacementHoldsTheUninstallU
     const char* Ending;
     const char* Variable;
     long ExitCode;
-  } rows[] = {{"cancelled", "QNT_CANCEL_AT", 0}, {"killed", "QNT_STOP_AT", 9}};
+  } rows[] = {{"cancelled", "QNT_CANCEL_AT", 1602}, {"killed", "QNT_STOP_AT", 9}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Ending);
     ForceDirectories(Dest);

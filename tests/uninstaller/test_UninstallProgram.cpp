@@ -604,11 +604,13 @@ protected:
     ASSERT_EQ(GetFileCount(DirectoryWBS(ExpandDesktopDir())), 0);
   }
   // Runs the setup program linked with Module as the loader starts it; the
-  // file component Uncounted (if any) does not count its shared file.
-  void Install(const std::string& Module, const std::string& Uncounted = "") {
+  // file component Uncounted (if any) does not count its shared file. It
+  // ends with ExitCode (3010 when a file waits for the restart).
+  void Install(const std::string& Module, const std::string& Uncounted = "", long ExitCode = 0) {
     std::string program = CopyProgram("qnt_" + Module + ".exe", FWork, Module + ".exe");
     if (!Uncounted.empty()) SetEnvironmentVariableW(L"QNT_UNCOUNTED", Widen(Uncounted).c_str());
-    EXPECT_EQ(RunAndWait("\"" + program + "\" *NOTSELFEXTRACT setup.exe " + FDist, FWork, 120000), 0) << Module;
+    EXPECT_EQ(RunAndWait("\"" + program + "\" *NOTSELFEXTRACT setup.exe " + FDist, FWork, 120000), ExitCode)
+        << Module;
     SetEnvironmentVariableW(L"QNT_UNCOUNTED", nullptr);
   }
   // Every path the product's record lists, sorted; and the folders its
@@ -770,7 +772,7 @@ TEST_F(UninstallRoundTrip, WhileItsSetupWaitsForTheRestartNothingIsRemoved) {
   WriteFileText(server, "in use");
   HANDLE held = CreateFileW(Widen(server).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  Install("roundtrip_product");
+  Install("roundtrip_product", "", 3010);
   ASSERT_EQ(ReadFileText(FWork + "\\restart.log"), "restart\n");
   const std::string line = UninstallString(Product);
   const std::vector<std::string> recorded = RecordedPaths(Product);

@@ -133,7 +133,7 @@ TEST_F(SETUP_SUITE, RestartRoundTripFinishesAfterWinebootRestart) {
   HANDLE held = CreateFileW(Widen(Dest + "\\DATA.DLL").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  ASSERT_EQ(RunSetup(), 0);
+  ASSERT_EQ(RunSetup(), soRestartNeeded);
   CloseHandle(held);
   EXPECT_EQ(ReadFileText(Work + "\\restart.log"), "restart\n");
   EXPECT_EQ(ReadFileText(Dest + "\\DATA.DLL"), "old data");
