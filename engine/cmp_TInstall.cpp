@@ -56,6 +56,15 @@ bool RecordThere(const std::string& Key) {
   return reg.KeyExists(Key);
 }
 
+// A new copy was listed before it took its numbered name; once the restart
+// has put it in place under the real name, that entry names nothing.
+void UnlistReplacedCopies(const std::vector<TAwaitedReplacement>& Awaited) {
+  const std::string record = ProductRecordKey();
+  if (!RecordThere(record)) return;
+  for (const TAwaitedReplacement& r : Awaited)
+    if (!FileExists(r.Copy)) UnlistUninstallFileEntry(record, r.Copy);
+}
+
 bool RestartThroughWindows() { return ExitWindowsEx(EWX_REBOOT, 0) != 0; }
 
 // The shutdown privilege of this process, which Windows NT asks before a restart.
@@ -663,6 +672,7 @@ void TCustomInstall::FinishInstall() {
 }
 
 void TCustomInstall::FinishAfterRestart(TStrings* Jobs, const std::vector<TAwaitedReplacement>& Awaited) {
+  UnlistReplacedCopies(Awaited);
   RunJobs(Jobs);
   // A replacement took place when its new copy has left its numbered name:
   // one that a program still held at the restart stays there, beside the

@@ -456,6 +456,9 @@ bool UninstallRecordLists(const std::string& RegKey, const std::string& FullPath
 // when the count cannot be written, or when no partition up to
 // MaxUninstallFilesPartitions takes the entry.
 void WriteUninstallFileEntry(const std::string& RegKey, const std::string& FullPath);
+// Takes FullPath's value off the Files partitions of the record below RegKey,
+// when they list it; the count stays, so later entries number on after it.
+void UnlistUninstallFileEntry(const std::string& RegKey, const std::string& FullPath);
 // Appends "FullPath;1" (an .EXE server) or "FullPath;0" to the "ActiveX"
 // subkey unless it lists FullPath already; any failure raises
 // EIRCannotWriteValue.

@@ -348,6 +348,17 @@ void WriteUninstallFileEntry(const std::string& RegKey, const std::string& FullP
                             {DirectoryWBS(RegKey) + UninstallFilesPartition(0), "Entries", FullPath});
 }
 
+void UnlistUninstallFileEntry(const std::string& RegKey, const std::string& FullPath) {
+  const std::string path = Folded(FullPath);
+  if (!Lists(RegKey, path, false)) return;
+  TRecordSeen& seen = Seen();
+  const TPlace place = seen.Files[path];
+  TRegistry reg;
+  SetTheRoot(&reg, hkLocalMachine);
+  if (reg.OpenKey(place.Key, false)) reg.DeleteValue(place.Name);
+  seen.Files.erase(path);
+}
+
 void WriteUninstallActiveXEntry(const std::string& RegKey, const std::string& FullPath, bool ExeServer) {
   OpenUninstallRecord(RegKey);
   const std::string path = Folded(FullPath);

@@ -243,4 +243,32 @@ bool TakeTempNames(const std::string& Dir, const std::string& Except) {
   return false;
 }
 
+
+bool RecordListsNow(const std::string& RecordKey, const std::string& Path) {
+  const std::string key = RecordKey.compare(0, 1, "\\") == 0 ? RecordKey.substr(1) : RecordKey;
+  auto lists = [&](const std::string& Part) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(key + "\\" + Part).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+      return -1;
+    int found = 0;
+    wchar_t name[256], data[1024];
+    for (DWORD i = 0; !found; ++i) {
+      DWORD n = 256, size = sizeof(data) - sizeof(wchar_t), type = 0;
+      if (RegEnumValueW(h, i, name, &n, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) break;
+      if (type != REG_SZ) continue;
+      data[size / sizeof(wchar_t)] = 0;
+      std::string value = Narrow(data);
+      if (Part == "ActiveX") value = value.substr(0, value.rfind(';'));
+      found = SameText(value, Path) ? 1 : 0;
+    }
+    RegCloseKey(h);
+    return found;
+  };
+  if (lists("ActiveX") == 1) return true;
+  for (int j = 0;; ++j) {
+    const int r = lists(j ? "Files" + std::to_string(j) : "Files");
+    if (r != 0) return r == 1;
+  }
+}
+
 }  // namespace testsupport

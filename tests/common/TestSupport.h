@@ -51,6 +51,13 @@ public:
 private:
   std::string FPath;
 };
+
+// Whether the uninstall record at RecordKey (below the local machine) lists
+// Path among its files or servers, read afresh from the registry: the
+// engine's own look-up keeps what this process read before, and another
+// process may have written the record since.
+bool RecordListsNow(const std::string& RecordKey, const std::string& Path);
+
 std::string ReadFileText(const std::string& Path);
 void WriteFileText(const std::string& Path, const std::string& Text);
 std::vector<std::string> ReadLines(const std::string& Path);

@@ -189,19 +189,21 @@ TEST_F(SetupOutcome, TheRunAfterTheRestartEndsWithItsOutcome) {
     const char* BoxText;
     long Code;
     const char* Data;  // DATA.DLL afterwards
+    bool CopyThere;    // the copy still stands under its numbered name
     bool CopyListed;   // the record lists the copy
     bool Marked;       // the record says that a setup waits for the restart
   } rows[] = {
-      {"every replacement took place", false, false, false, nullptr, "", soInstalled, "DATA.DLL", false, false},
+      {"every replacement took place", false, false, false, nullptr, "", soInstalled, "DATA.DLL", false, false, false},
       // The new copy stays beside the old file; the run says which, and the
       // uninstall removes it.
       {"a file was still in use at the restart", true, false, false, std::bind(Answer, IDOK, _1),
-       "were still in use when the computer restarted", soFailed, "old data", true, true},
+       "were still in use when the computer restarted", soFailed, "old data", true, true, true},
       {"another run of the product holds it, and Cancel", false, true, false, std::bind(Answer, IDCANCEL, _1),
-       "is running", soBusy, "DATA.DLL", false, true},
+       // The copy's entry goes with the run that finishes the install.
+       "is running", soBusy, "DATA.DLL", false, true, true},
       // An error of its jobs ends it at its start, after the message.
       {"a job fails", false, false, true, std::bind(Answer, IDOK, _1), "There is an invalid entry", soFailed,
-       "DATA.DLL", false, true},
+       "DATA.DLL", false, false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Case);
@@ -221,8 +223,8 @@ TEST_F(SetupOutcome, TheRunAfterTheRestartEndsWithItsOutcome) {
     EXPECT_EQ(Run(continuation, row.Box, row.BoxText), row.Code);
     if (row.HeldAtTheRestart) CloseHandle(held);
     EXPECT_EQ(ReadFileText(Dest() + "\\DATA.DLL"), row.Data);
-    EXPECT_EQ(FileExists(copy), row.CopyListed);
-    EXPECT_EQ(UninstallRecordLists(record, copy), row.CopyListed);
+    EXPECT_EQ(FileExists(copy), row.CopyThere);
+    EXPECT_EQ(RecordListsNow(record, copy), row.CopyListed);
     EXPECT_EQ(GetRVStr(hkLocalMachine, record, SetupWaitsValueName, "") != "", row.Marked);
     other.reset();
     Reset();

@@ -111,7 +111,7 @@ TEST(RestartWalk, TheDriverWalksAnUpdateThroughTheRestart) {
     if (row.HeldAtTheRestart) CloseHandle(held);
     EXPECT_EQ(ReadFileText(dest + "\\DATA.DLL"), row.Data);
     EXPECT_EQ(FileExists(copy), row.CopyStays);
-    EXPECT_EQ(UninstallRecordLists(record, copy), row.CopyStays);
+    EXPECT_EQ(RecordListsNow(record, copy), row.CopyStays);
     EXPECT_EQ(GetRVStr(hkLocalMachine, record, SetupWaitsValueName, "") != "", row.CopyStays);
     EXPECT_EQ(GetRVStr(hkLocalMachine, RunOnceKey, ContinuationValueName, "none"), "none");
     RemoveTree(dest);

@@ -591,6 +591,7 @@ TEST(Build, OnlyTheStagesOwnListOfItsOwnFilesIsSettled) {
 // folder are refused, naming the link; the folders the links lead to stay
 // as they were.
 TEST(Build, NoFileMovesThroughALink) {
+  {
   TInputRig t;
   const std::vector<TInputRow> rows = {
       {"list's place through a linked folder",
@@ -617,6 +618,8 @@ TEST(Build, NoFileMovesThroughALink) {
        "passes the link " + t.Out + "\\sub."},
   };
   t.RunPlanted(rows);
+  }
+  // One controller at a time: the plain rig is gone before the web one.
   TInputRig web(dtWeb);
   const std::string net = web.Out + "\\ftp.example.com";
   web.RunPlanted({{"network folder a link",
